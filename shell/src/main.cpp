@@ -1,0 +1,5 @@
+#include "lib.hpp"
+
+int main() {
+    corvina_ui_lib::run();
+}
