@@ -1,0 +1,32 @@
+#pragma once
+// The portable half of the command bridge: message shape, access decision and dispatch.
+// The platform backend turns the webview's message into a BridgeMessage and hands it here.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "invoke.hpp"
+#include "result.hpp"
+
+namespace corvina {
+
+// Who made the call: the label of the calling window and the address of the page in it.
+struct CallerContext {
+    std::string_view window_label;
+    std::string_view page_uri;
+};
+
+struct BridgeMessage {
+    std::string command;
+    InvokeBody args;
+};
+
+// Accepts {"cmd": <string>, "args": <any JSON, optional>}; any other shape gets a clear error text.
+Result<BridgeMessage> parse_bridge_message(const nlohmann::json& message);
+
+// Decides access, then dispatches. Calls exactly one of the responder's functions exactly once.
+void route_bridge_call(const CallerContext& caller, BridgeMessage message, const CommandDispatcher& dispatcher,
+                       InvokeResponder responder);
+
+} // namespace corvina
