@@ -1,0 +1,12 @@
+#include "lib.hpp"
+
+#include "core/startup.hpp"
+#include "platform/application.hpp"
+
+namespace corvina_ui_lib {
+
+void run() {
+    corvina::start(dispatch_native_command, corvina::platform::application_builder());
+}
+
+} // namespace corvina_ui_lib
