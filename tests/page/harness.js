@@ -177,6 +177,24 @@ async function assertView(page, expected, message) {
   assert.deepEqual(shown, expected, message);
 }
 
+/**
+ * Counts the answer bodies the page has finished reading as JSON. The page handles an answer in the same
+ * microtask run that completes the read, so once the count is seen the answer has been dealt with.
+ */
+async function countJsonReads(page) {
+  await page.evaluate(() => {
+    window.jsonReads = 0;
+    const read = Response.prototype.json;
+    Response.prototype.json = function countedJson() {
+      return read.call(this).finally(() => window.jsonReads++);
+    };
+  });
+}
+
+async function waitForJsonReads(page, count) {
+  await page.waitForFunction((expected) => window.jsonReads >= expected, count);
+}
+
 /** The browser's own message for a failure, found by causing it in the page. */
 function browserMessage(page, cause) {
   return page.evaluate(async (source) => {
@@ -202,5 +220,7 @@ module.exports = {
   readyToGenerate,
   view,
   assertView,
+  countJsonReads,
+  waitForJsonReads,
   browserMessage,
 };

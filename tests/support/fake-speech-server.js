@@ -4,7 +4,7 @@
  * page uses with CORS headers on every answer (errors and preflights included), and recording what it got.
  *
  *   const { FakeSpeechServer, makeWav } = require('../support/fake-speech-server');
- *   const server = await FakeSpeechServer.start();          // options: { port = 0, allowOrigin = '*' }
+ *   const server = await FakeSpeechServer.start();  // options: { port = 0, allowOrigin = '*', keepAlive = false }
  *   server.url                                              // 'http://127.0.0.1:<port>', no trailing slash
  *
  * Answers. Each endpoint (method + path) has a queue of answers, used once each in order, and a default used
@@ -37,6 +37,9 @@
  * CORS. allowOrigin '*' (the default) echoes the request's Origin; any other value is sent as it is, so a page
  * from another origin is refused. Every answer also carries Vary: Origin, Access-Control-Allow-Methods,
  * Access-Control-Allow-Headers: content-type and Access-Control-Max-Age.
+ *
+ * Connections. Every answer closes its connection (Connection: close) unless keepAlive is true: a browser
+ * silently repeats a request whose reused keep-alive connection closes unanswered, which would hide `destroy`.
  *
  * await server.close() ends every connection, held ones included.
  */
@@ -127,8 +130,9 @@ class FakeSpeechServer {
     return server;
   }
 
-  constructor({ allowOrigin = '*' } = {}) {
+  constructor({ allowOrigin = '*', keepAlive = false } = {}) {
     this.allowOrigin = allowOrigin;
+    this.keepAlive = keepAlive;
     this.requests = [];
     this.queues = new Map();
     this.defaults = builtInDefaults();
@@ -222,6 +226,7 @@ class FakeSpeechServer {
       body = JSON.stringify(answer.json);
       headers['Content-Type'] ??= 'application/json';
     }
+    response.shouldKeepAlive = this.keepAlive;
     response.writeHead(answer.status ?? 200, headers);
     if (answer.stallBody) {
       response.flushHeaders();
