@@ -168,7 +168,7 @@ test('time limits of 5000 ms on the check requests', async () => {
   };
   const runs = await Promise.all(
     Object.entries(scenarios).map(async ([name, answers]) => {
-      const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
+      const [page, server] = await Promise.all([suite.open({ separate: true }), suite.speechServer()]);
       server.answer('GET', '/health', answers.health);
       server.answer('GET', '/v1/asr/status', answers.status);
       await page.fill('#apiUrl', server.url);

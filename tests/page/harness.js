@@ -15,6 +15,7 @@ const PAGE_FILE = path.join(__dirname, '..', '..', 'dist', 'index.html');
 // The page checks this address as soon as it loads; the tests refuse it so that nothing listening there matters.
 const DEFAULT_ADDRESS = /^http:\/\/127\.0\.0\.1:8000\//;
 const WAIT_MS = 8000;
+const DEFAULT_VIEWPORT = { width: 920, height: 700 };
 
 function startPageServer() {
   const server = http.createServer((request, response) => {
@@ -30,25 +31,53 @@ function startPageServer() {
   });
 }
 
-/** Registers the file's before/after hooks and returns the means to open pages and start fake servers. */
+/**
+ * Registers the file's before/after hooks and returns the means to open pages and start fake servers.
+ * Each test file gets a fresh browser profile; its tests share one tab, loaded afresh for every test.
+ */
 function pageSuite() {
   let browser;
   let pageServer;
+  let shared;
   let contexts = [];
+  let extraTabs = [];
   const speechServers = [];
+
+  async function newContext(options) {
+    const context = await browser.newContext(options);
+    context.setDefaultTimeout(WAIT_MS);
+    return context;
+  }
 
   before(async () => {
     [browser, pageServer] = await Promise.all([launchBrowser(), startPageServer()]);
+    shared = await newContext({ viewport: DEFAULT_VIEWPORT });
   });
   afterEach(async () => {
-    await Promise.all(contexts.map((context) => context.close()));
-    contexts = [];
+    await Promise.all([...extraTabs, ...contexts].map((closable) => closable.close()));
+    [extraTabs, contexts] = [[], []];
   });
   after(async () => {
     await Promise.all(speechServers.map((server) => server.close()));
     await browser?.close();
     pageServer?.close();
   });
+
+  async function tab({ viewport = DEFAULT_VIEWPORT, javaScriptEnabled = true, separate = false }) {
+    const usual = viewport === DEFAULT_VIEWPORT && javaScriptEnabled;
+    if (usual && !separate) {
+      shared.page ??= await shared.newPage();
+      shared.page.removeAllListeners('filechooser');
+      return shared.page;
+    }
+    if (usual) {
+      extraTabs.push(await shared.newPage());
+      return extraTabs.at(-1);
+    }
+    const context = await newContext({ viewport, javaScriptEnabled });
+    contexts.push(context);
+    return context.newPage();
+  }
 
   return {
     get pageUrl() {
@@ -61,12 +90,12 @@ function pageSuite() {
       return server;
     },
 
-    /** A loaded page whose load-time connection check has failed (or, without script, the bare markup). */
-    async open({ viewport = { width: 920, height: 700 }, javaScriptEnabled = true } = {}) {
-      const context = await browser.newContext({ viewport, javaScriptEnabled });
-      contexts.push(context);
-      context.setDefaultTimeout(WAIT_MS);
-      const page = await context.newPage();
+    /**
+     * A freshly loaded page whose load-time connection check has failed (or, without script, the bare
+     * markup). `separate: true` gives a tab of its own, for tests that need several at once.
+     */
+    async open({ viewport, javaScriptEnabled = true, separate } = {}) {
+      const page = await tab({ viewport, javaScriptEnabled, separate });
       await page.route(DEFAULT_ADDRESS, (route) => route.abort('connectionrefused'));
       await page.goto(this.pageUrl);
       if (javaScriptEnabled) await waitForText(page, 'status', 'Failed');
