@@ -1,0 +1,96 @@
+// The GTK application: toolkit start-up, the event loop, and the main window it opens when ready.
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "glib_handles.hpp"
+#include "gtk_main_window.hpp"
+#include "gtk_window_icon.hpp"
+#include "platform/application.hpp"
+#include "wkg_web_context.hpp"
+
+namespace corvina::gtk {
+namespace {
+
+class GtkShell final : public Application {
+public:
+    GtkShell(AppContext context, CommandDispatcher dispatcher, platform::Options options,
+             GObjectPtr<GtkApplication> application)
+        : m_context(std::move(context)),
+          m_dispatcher(std::move(dispatcher)),
+          m_options(options),
+          m_application(std::move(application)) {}
+
+    Result<std::monostate> run() override {
+        SignalConnection activate(m_application.get(), "activate", G_CALLBACK(on_activate), this);
+        // No command line reaches the toolkit: the shell reads no arguments of its own.
+        g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
+        if (m_setup_error) return Error{*m_setup_error};
+        return std::monostate{};
+    }
+
+private:
+    static void on_activate(GtkApplication*, gpointer self) { static_cast<GtkShell*>(self)->open_windows(); }
+
+    void open_windows() {
+        if (m_main_window) return;
+        auto window = open_main_window();
+        if (!window) {
+            m_setup_error = window.error();
+            g_application_quit(G_APPLICATION(m_application.get()));
+            return;
+        }
+        m_main_window = std::move(window).value();
+    }
+
+    Result<std::unique_ptr<MainWindow>> open_main_window() {
+        if (auto icon = install_default_window_icon(m_context.window_icon); !icon) return Error{icon.error()};
+        m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
+        return MainWindow::create(m_application.get(), m_context, m_dispatcher, m_web_context.get(),
+                                  m_options.allow_automation);
+    }
+
+    AppContext m_context;
+    CommandDispatcher m_dispatcher;
+    platform::Options m_options;
+    GObjectPtr<GtkApplication> m_application;
+    // Declared after the application and before the window: destroyed in the reverse order.
+    GObjectPtr<WebKitWebContext> m_web_context;
+    std::unique_ptr<MainWindow> m_main_window;
+    std::optional<std::string> m_setup_error;
+};
+
+Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, CommandDispatcher dispatcher,
+                                                           platform::Options options) {
+    const std::string identifier(context.config.identifier);
+    g_set_prgname(identifier.c_str());
+    g_set_application_name(std::string(context.config.product_name).c_str());
+    GError* init_error = nullptr;
+    if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &init_error)) {
+        return Error{error_message(GErrorPtr(init_error), "cannot initialise GTK")};
+    }
+    // Both halves of the window class are the identifier, as the desktop entry's StartupWMClass expects;
+    // set after the toolkit's start, which would otherwise derive a capitalised class from the program name.
+    gdk_set_program_class(identifier.c_str());
+    // Every start is an instance of its own: no name is claimed on the session bus, so a second start
+    // neither depends on D-Bus nor hands its window over to a running instance.
+    auto application = adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+    return std::unique_ptr<Application>(
+        std::make_unique<GtkShell>(std::move(context), std::move(dispatcher), options, std::move(application)));
+}
+
+} // namespace
+} // namespace corvina::gtk
+
+namespace corvina::platform {
+
+ApplicationBuilder application_builder(Options options) {
+    return [options](AppContext context, CommandDispatcher dispatcher) {
+        return gtk::build_gtk_application(std::move(context), std::move(dispatcher), options);
+    };
+}
+
+} // namespace corvina::platform

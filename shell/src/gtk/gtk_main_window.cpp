@@ -1,0 +1,106 @@
+#include "gtk_main_window.hpp"
+
+#include <string>
+
+#include "core/app_config.hpp"
+#include "gtk_notice.hpp"
+#include "gtk_shortcuts.hpp"
+#include "gtk_title_bar.hpp"
+#include "wkg_automation.hpp"
+#include "wkg_bridge.hpp"
+#include "wkg_downloads.hpp"
+#include "wkg_drag_region.hpp"
+#include "wkg_webview.hpp"
+
+namespace corvina::gtk {
+namespace {
+
+int logical_pixels(double value) { return static_cast<int>(value); }
+
+// The window record's settings that GTK expresses on the window itself.
+void apply_window_record(GtkWindow* window, const WindowConfig& config) {
+    gtk_window_set_title(window, std::string(config.title).c_str());
+    gtk_window_set_default_size(window, logical_pixels(config.inner_size.width),
+                                logical_pixels(config.inner_size.height));
+    if (config.max_inner_size) {
+        GdkGeometry limits{};
+        limits.max_width = logical_pixels(config.max_inner_size->width);
+        limits.max_height = logical_pixels(config.max_inner_size->height);
+        gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MAX_SIZE);
+    }
+    if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_resizable(window, config.resizable);
+    gtk_window_set_deletable(window, config.closable);
+    gtk_window_set_decorated(window, config.decorations);
+    gtk_window_set_keep_above(window, config.always_on_top);
+    gtk_window_set_keep_below(window, config.always_on_bottom);
+    gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+    if (config.visible_on_all_workspaces) gtk_window_stick(window);
+    if (config.maximized) gtk_window_maximize(window);
+    if (config.fullscreen) gtk_window_fullscreen(window);
+}
+
+std::string page_address(const WindowConfig& config) {
+    return std::string(own_origin) + "/" + std::string(config.page);
+}
+
+} // namespace
+
+Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* application, const AppContext& context,
+                                                       const CommandDispatcher& dispatcher,
+                                                       WebKitWebContext* web_context,
+                                                       bool controlled_by_automation) {
+    const WindowConfig& config = context.config.main_window;
+    std::unique_ptr<MainWindow> self(new MainWindow());
+
+    GtkWidget* window = gtk_application_window_new(application);
+    self->m_window = GTK_WINDOW(window);
+    self->m_destroy = SignalConnection(window, "destroy", G_CALLBACK(on_destroy), self.get());
+    apply_window_record(self->m_window, config);
+
+    // The page fills the whole window; the minimum size is the page's, not the frame's.
+    GtkWidget* overlay = gtk_overlay_new();
+    if (config.min_inner_size) {
+        gtk_widget_set_size_request(overlay, logical_pixels(config.min_inner_size->width),
+                                    logical_pixels(config.min_inner_size->height));
+    }
+    gtk_container_add(GTK_CONTAINER(window), overlay);
+
+    self->m_web_view = create_web_view(web_context, controlled_by_automation);
+    gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->m_web_view));
+    if (config.title_bar_style != TitleBarStyle::visible) {
+        lay_title_bar_over(self->m_window, GTK_OVERLAY(overlay), config);
+    }
+    self->m_notice = std::make_unique<Notice>(GTK_OVERLAY(overlay));
+    install_shortcuts(application, GTK_APPLICATION_WINDOW(window));
+
+    auto bridge = CommandBridge::attach(self->m_web_view, std::string(config.label), dispatcher);
+    if (!bridge) return Error{bridge.error()};
+    self->m_bridge = std::move(bridge).value();
+    auto drag_region = DragRegion::attach(self->m_window, self->m_web_view);
+    if (!drag_region) return Error{drag_region.error()};
+    self->m_drag_region = std::move(drag_region).value();
+    self->m_downloads = std::make_unique<Downloads>(web_context, *self->m_notice);
+    if (controlled_by_automation) {
+        self->m_automation = std::make_unique<Automation>(web_context, self->m_web_view, self->m_window, context);
+    }
+
+    webkit_web_view_load_uri(self->m_web_view, page_address(config).c_str());
+    if (config.visible) {
+        gtk_widget_show_all(window);
+        gtk_window_present(self->m_window);
+    }
+    return self;
+}
+
+MainWindow::~MainWindow() {
+    if (m_window) gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+void MainWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* window = static_cast<MainWindow*>(self);
+    window->m_window = nullptr;
+    window->m_web_view = nullptr;
+}
+
+} // namespace corvina::gtk

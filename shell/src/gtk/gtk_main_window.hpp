@@ -1,0 +1,45 @@
+#pragma once
+// The main window: a GTK window whose whole content is the web view, with the title bar laid over the page.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "core/app_context.hpp"
+#include "core/invoke.hpp"
+#include "core/result.hpp"
+#include "glib_handles.hpp"
+
+namespace corvina::gtk {
+
+class CommandBridge;
+class DragRegion;
+class Automation;
+class Downloads;
+class Notice;
+
+class MainWindow {
+public:
+    // Creates, fills and shows the window of the configuration's main window record.
+    static Result<std::unique_ptr<MainWindow>> create(GtkApplication* application, const AppContext& context,
+                                                      const CommandDispatcher& dispatcher,
+                                                      WebKitWebContext* web_context, bool controlled_by_automation);
+    ~MainWindow();
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+private:
+    MainWindow() = default;
+    static void on_destroy(GtkWidget*, gpointer self);
+
+    GtkWindow* m_window = nullptr;  // owned by GTK's list of toplevels; null once destroyed
+    WebKitWebView* m_web_view = nullptr;
+    SignalConnection m_destroy;
+    std::unique_ptr<Notice> m_notice;
+    std::unique_ptr<CommandBridge> m_bridge;
+    std::unique_ptr<DragRegion> m_drag_region;
+    std::unique_ptr<Downloads> m_downloads;
+    std::unique_ptr<Automation> m_automation;
+};
+
+} // namespace corvina::gtk

@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <variant>
+
+#include "core/result.hpp"
+
+namespace corvina::gtk {
+
+// Makes the raw RGBA icon the icon of every window created without one of its own.
+Result<std::monostate> install_default_window_icon(std::span<const std::uint8_t> rgba);
+
+} // namespace corvina::gtk

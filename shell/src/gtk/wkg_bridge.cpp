@@ -1,0 +1,118 @@
+#include "wkg_bridge.hpp"
+
+#include <jsc/jsc.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "core/command_bridge.hpp"
+
+namespace corvina::gtk {
+namespace {
+
+constexpr const char* handler_name = "corvina";
+
+struct ReplyUnref {
+    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+};
+using ReplyPtr = std::shared_ptr<WebKitScriptMessageReply>;
+
+ReplyPtr keep_reply(WebKitScriptMessageReply* reply) {
+    return ReplyPtr(webkit_script_message_reply_ref(reply), ReplyUnref{});
+}
+
+std::optional<RawBytes> binary_data(JSCValue* value) {
+    gsize length = 0;
+    const void* data = nullptr;
+    if (jsc_value_is_array_buffer(value)) {
+        data = jsc_value_array_buffer_get_data(value, &length);
+    } else if (jsc_value_is_typed_array(value)) {
+        data = jsc_value_typed_array_get_data(value, nullptr);
+        length = jsc_value_typed_array_get_size(value);  // in bytes, whatever the element type
+    } else {
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    return RawBytes(bytes, bytes + length);
+}
+
+nlohmann::json to_json(JSCValue* value) {
+    GCharPtr text(jsc_value_to_json(value, 0));
+    // Values JSON cannot express (undefined, a function, a cycle) arrive as null and are refused as such.
+    if (!text) return nullptr;
+    return nlohmann::json::parse(text.get(), nullptr, false);
+}
+
+// The page's message as a bridge message; arguments that are an ArrayBuffer or a typed array travel as bytes.
+Result<BridgeMessage> read_message(JSCValue* message) {
+    if (jsc_value_is_object(message) && jsc_value_object_has_property(message, "args")) {
+        auto args = adopt(jsc_value_object_get_property(message, "args"));
+        if (auto bytes = binary_data(args.get())) {
+            auto command = adopt(jsc_value_object_get_property(message, "cmd"));
+            auto parsed = parse_bridge_message({{"cmd", to_json(command.get())}});
+            if (parsed) parsed.value().args = std::move(*bytes);
+            return parsed;
+        }
+    }
+    return parse_bridge_message(to_json(message));
+}
+
+GObjectPtr<JSCValue> to_script_value(JSCContext* context, const nlohmann::json& value) {
+    // A string (a whole file as base64 text, for one) goes across as it is, without a JSON round trip.
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+        return adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
+    }
+    return adopt(jsc_value_new_from_json(context, value.dump().c_str()));
+}
+
+InvokeResponder responder_for(const ReplyPtr& reply, const std::shared_ptr<JSCContext>& context) {
+    return InvokeResponder{
+        .resolve =
+            [reply, context](const nlohmann::json& result) {
+                webkit_script_message_reply_return_value(reply.get(), to_script_value(context.get(), result).get());
+            },
+        .reject =
+            [reply](const std::string& error_text) {
+                webkit_script_message_reply_return_error_message(reply.get(), error_text.c_str());
+            },
+    };
+}
+
+} // namespace
+
+Result<std::unique_ptr<CommandBridge>> CommandBridge::attach(WebKitWebView* view, std::string window_label,
+                                                             CommandDispatcher dispatcher) {
+    std::unique_ptr<CommandBridge> bridge(new CommandBridge(view, std::move(window_label), std::move(dispatcher)));
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    // Connected before the registration, so no message can arrive unheard.
+    bridge->m_message = SignalConnection(content, "script-message-with-reply-received::corvina",
+                                         G_CALLBACK(on_message), bridge.get());
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr)) {
+        return Error{"cannot register the command bridge's message handler"};
+    }
+    return bridge;
+}
+
+CommandBridge::CommandBridge(WebKitWebView* view, std::string window_label, CommandDispatcher dispatcher)
+    : m_view(view), m_window_label(std::move(window_label)), m_dispatcher(std::move(dispatcher)) {}
+
+gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer self) {
+    const auto& bridge = *static_cast<CommandBridge*>(self);
+    ReplyPtr kept_reply = keep_reply(reply);
+    auto parsed = read_message(message);
+    if (!parsed) {
+        webkit_script_message_reply_return_error_message(reply, parsed.error().c_str());
+        return TRUE;
+    }
+    // The message carries no frame or origin: the caller is the page the view shows now.
+    const char* page_uri = webkit_web_view_get_uri(bridge.m_view);
+    const CallerContext caller{.window_label = bridge.m_window_label, .page_uri = page_uri ? page_uri : ""};
+    route_bridge_call(caller, std::move(parsed).value(), bridge.m_dispatcher,
+                      responder_for(kept_reply, share(jsc_value_get_context(message))));
+    return TRUE;
+}
+
+} // namespace corvina::gtk

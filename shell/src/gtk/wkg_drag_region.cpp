@@ -1,0 +1,69 @@
+#include "wkg_drag_region.hpp"
+
+#include <jsc/jsc.h>
+
+#include <string_view>
+
+#include "shell_scripts.hpp"
+
+namespace corvina::gtk {
+
+Result<std::unique_ptr<DragRegion>> DragRegion::attach(GtkWindow* window, WebKitWebView* view) {
+    std::unique_ptr<DragRegion> region(new DragRegion(window));
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    const std::string signal = std::string("script-message-with-reply-received::") + drag_region_handler;
+    region->m_message = SignalConnection(content, signal.c_str(), G_CALLBACK(on_message), region.get());
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, drag_region_handler,
+                                                                                 shell_script_world)) {
+        return Error{"cannot register the drag region's message handler"};
+    }
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        drag_region_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        shell_script_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    return region;
+}
+
+DragRegion::DragRegion(GtkWindow* window) : m_window(window) {}
+
+gboolean DragRegion::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self) {
+    const auto& region = *static_cast<DragRegion*>(self);
+    GCharPtr request(jsc_value_to_string(message));
+    const std::string_view what = request ? request.get() : "";
+    if (what == "move") {
+        region.move_window();
+    } else if (what == "toggle-maximize") {
+        region.toggle_maximized();
+    }
+    auto done = adopt(jsc_value_new_undefined(jsc_value_get_context(message)));
+    webkit_script_message_reply_return_value(reply, done.get());
+    return TRUE;
+}
+
+void DragRegion::move_window() const {
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(m_window));
+    if (!surface) return;
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
+    GdkModifierType buttons{};
+    gdk_window_get_device_position(surface, pointer, nullptr, nullptr, &buttons);
+    // The report crosses from the web process asynchronously: if the press has ended meanwhile, a move
+    // started now would stick to the pointer until the next click.
+    if (!(buttons & GDK_BUTTON1_MASK)) return;
+    gint root_x = 0;
+    gint root_y = 0;
+    gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
+    gtk_window_begin_move_drag(m_window, GDK_BUTTON_PRIMARY, root_x, root_y, GDK_CURRENT_TIME);
+}
+
+void DragRegion::toggle_maximized() const {
+    if (!gtk_window_get_resizable(m_window)) return;
+    if (gtk_window_is_maximized(m_window)) {
+        gtk_window_unmaximize(m_window);
+    } else {
+        gtk_window_maximize(m_window);
+    }
+}
+
+} // namespace corvina::gtk

@@ -1,0 +1,30 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "core/result.hpp"
+#include "glib_handles.hpp"
+
+namespace corvina::gtk {
+
+// Moves the window when the user drags the page's declared drag region, which WebKitGTK itself ignores.
+// A script of the shell, in a script world of its own that the page cannot see, finds the region in the
+// page's style sheets and reports the start of a drag; the window then follows the pointer.
+class DragRegion {
+public:
+    static Result<std::unique_ptr<DragRegion>> attach(GtkWindow* window, WebKitWebView* view);
+
+private:
+    explicit DragRegion(GtkWindow* window);
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self);
+    void move_window() const;
+    void toggle_maximized() const;
+
+    GtkWindow* m_window;
+    SignalConnection m_message;
+};
+
+} // namespace corvina::gtk
