@@ -122,9 +122,14 @@ test('the remove button clears the reference without opening the chooser, and th
 
   let choosers = 0;
   page.on('filechooser', () => choosers++);
+  await page.evaluate(() => {
+    window.zoneClicks = 0;
+    document.getElementById('dropZone').addEventListener('click', () => window.zoneClicks++);
+  });
   assert.equal(await page.getAttribute('.x', 'aria-label'), 'Remove reference audio');
   assert.equal(await page.textContent('.x'), '\u00d7');
   await page.click('.x');
+  assert.equal(await page.evaluate(() => window.zoneClicks), 0, 'the click stops at the remove button');
 
   await assertView(page, {
     pill: null,
