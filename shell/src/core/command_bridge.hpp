@@ -6,16 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "caller.hpp"
 #include "invoke.hpp"
 #include "result.hpp"
 
 namespace corvina {
-
-// Who made the call: the label of the calling window and the address of the page in it.
-struct CallerContext {
-    std::string_view window_label;
-    std::string_view page_uri;
-};
 
 struct BridgeMessage {
     std::string command;

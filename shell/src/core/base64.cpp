@@ -1,0 +1,68 @@
+#include "base64.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace corvina {
+namespace {
+
+constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// pairs[2 * v], pairs[2 * v + 1]: the two characters for the 12-bit value v.
+constexpr auto pairs = [] {
+    std::array<char, 2 * 4096> table{};
+    for (std::size_t value = 0; value < 4096; ++value) {
+        table[2 * value] = alphabet[value >> 6];
+        table[2 * value + 1] = alphabet[value & 63];
+    }
+    return table;
+}();
+
+} // namespace
+
+void base64_encode_portable(const std::uint8_t* in, std::size_t size, char* out) {
+    const std::uint8_t* const whole_groups_end = in + size / 3 * 3;
+    for (; in != whole_groups_end; in += 3, out += 4) {
+        const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
+        std::memcpy(out, &pairs[2 * (group >> 12)], 2);
+        std::memcpy(out + 2, &pairs[2 * (group & 0xfff)], 2);
+    }
+    switch (size % 3) {
+    case 1: {
+        const std::uint32_t group = std::uint32_t{in[0]} << 16;
+        std::memcpy(out, &pairs[2 * (group >> 12)], 2);
+        out[2] = '=';
+        out[3] = '=';
+        break;
+    }
+    case 2: {
+        const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8;
+        std::memcpy(out, &pairs[2 * (group >> 12)], 2);
+        out[2] = alphabet[(group >> 6) & 63];
+        out[3] = '=';
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool cpu_has_avx2() {
+    static const bool has_avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has_avx2;
+}
+
+Base64Encoder fastest_base64_encoder() { return cpu_has_avx2() ? base64_encode_avx2 : base64_encode_portable; }
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+    static const Base64Encoder encode = fastest_base64_encoder();
+    std::string text;
+    text.resize(base64_encoded_size(bytes.size()));
+    encode(bytes.data(), bytes.size(), text.data());
+    return text;
+}
+
+} // namespace corvina

@@ -1,0 +1,31 @@
+#pragma once
+// Base64 encoding (RFC 4648, standard alphabet, "=" padding, no line breaks).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace corvina {
+
+// 4 × ⌈n / 3⌉ characters for n bytes.
+constexpr std::size_t base64_encoded_size(std::size_t byte_count) { return (byte_count + 2) / 3 * 4; }
+
+// The encoding of `bytes`, its memory reserved once at the final size. Throws std::bad_alloc when that
+// memory cannot be had.
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+// An encoder writes exactly base64_encoded_size(size) characters to `out`.
+using Base64Encoder = void (*)(const std::uint8_t* in, std::size_t size, char* out);
+
+// Runs everywhere: a table of the 4096 two-character pairs turns each 12 bits into two characters at once.
+void base64_encode_portable(const std::uint8_t* in, std::size_t size, char* out);
+
+// 24 bytes into 32 characters per step; call only when cpu_has_avx2().
+void base64_encode_avx2(const std::uint8_t* in, std::size_t size, char* out);
+
+bool cpu_has_avx2();
+
+// The fastest encoder that this processor runs, chosen once.
+Base64Encoder fastest_base64_encoder();
+
+} // namespace corvina

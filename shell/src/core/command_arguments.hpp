@@ -1,0 +1,15 @@
+#pragma once
+// Taking a native command's arguments out of a call's body.
+#include <string>
+#include <string_view>
+
+#include "invoke.hpp"
+#include "result.hpp"
+
+namespace corvina {
+
+// The string under `key` in the call's JSON object, or the argument error that names the key and the
+// command, such as "invalid args `path` for command `file_name`: expected a string, found null".
+Result<std::string> string_argument(const InvokeBody& body, std::string_view command, std::string_view key);
+
+} // namespace corvina
