@@ -1,0 +1,34 @@
+#pragma once
+// The speech server's command line.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "common/expected.hpp"
+
+namespace corvina::speech {
+
+// The application's own page; its requests must always be allowed.
+inline constexpr const char* application_origin = "corvina://localhost";
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8000;                                    // 0 picks a free port
+    std::size_t max_body_bytes = 64u << 20;
+    std::vector<std::string> allowed_origins{application_origin};
+    std::filesystem::path asr_model_dir = "/usr/share/pocketsphinx/model/en-us";
+    int heavy_jobs = 0;                                 // transcriptions and syntheses at once; 0: one per core
+};
+
+struct ShowHelp {};
+
+using CommandLine = std::variant<ServerOptions, ShowHelp>;
+
+// Errors are one line for standard error, e.g. "--port needs a number from 0 to 65535".
+Expected<CommandLine, std::string> parse_command_line(int argc, const char* const* argv);
+
+std::string help_text(const ServerOptions& defaults = {});
+
+} // namespace corvina::speech

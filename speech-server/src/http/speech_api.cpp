@@ -1,0 +1,123 @@
+#include "http/speech_api.hpp"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "http/base64.hpp"
+#include "http/http_status.hpp"
+#include "http/json_fields.hpp"
+
+namespace corvina::speech {
+namespace {
+
+using nlohmann::json;
+
+Answer success(const json& value) {
+    return {200, value.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
+
+Answer failure(const SpeechError& error) { return {http_status(error.kind), error_body(error.detail)}; }
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::size_t utf8_characters(std::string_view text) {
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+SpeechResult<std::vector<std::uint8_t>> audio_field(std::string_view name, const std::string& text) {
+    auto bytes = decode_base64(text);
+    if (!bytes) return fail(ErrorKind::MalformedRequest, "Field \"" + std::string(name) + "\" is not valid base64");
+    return std::move(*bytes);
+}
+
+// The whole synthesis record, checked field by field before any work starts.
+SpeechResult<SpeechRequest> read_speech_request(const JsonFields& fields) {
+    SpeechRequest request;
+    auto text = fields.required_string("text");
+    if (!text) return Unexpected{std::move(text).error()};
+    request.text = std::string(trimmed(*text));
+    if (request.text.empty()) return invalid_field("text", "must not be empty");
+    if (utf8_characters(request.text) > SpeechApi::max_text_characters)
+        return invalid_field("text", "is longer than " + std::to_string(SpeechApi::max_text_characters) + " characters");
+
+    auto prompt_audio = fields.optional_string("prompt_audio_base64");
+    if (!prompt_audio) return Unexpected{std::move(prompt_audio).error()};
+    auto reference_audio = fields.optional_string("reference_audio_base64");
+    if (!reference_audio) return Unexpected{std::move(reference_audio).error()};
+    auto prompt_text = fields.optional_string("prompt_text");
+    if (!prompt_text) return Unexpected{std::move(prompt_text).error()};
+    request.reference_text = prompt_text->value_or("");
+
+    for (const char* name : {"cfg_value", "inference_timesteps"}) {
+        if (auto number = fields.optional_number(name); !number) return Unexpected{std::move(number).error()};
+    }
+    for (const char* name : {"normalize_text", "denoise_conditioning_audio", "retry_badcase"}) {
+        if (auto flag = fields.optional_bool(name); !flag) return Unexpected{std::move(flag).error()};
+    }
+    request.normalize_text = fields.optional_bool("normalize_text")->value_or(true);
+    request.denoise_reference = fields.optional_bool("denoise_conditioning_audio")->value_or(false);
+
+    auto format = fields.optional_string("response_format");
+    if (!format) return Unexpected{std::move(format).error()};
+    if (format->value_or("base64") != "base64") return invalid_field("response_format", "must be \"base64\"");
+
+    // The reference audio is the voice to match; the prompt audio is the same recording for clients
+    // that send one field only. Both must be valid base64 when present.
+    std::optional<std::vector<std::uint8_t>> prompt_bytes;
+    if (*prompt_audio && (!*reference_audio || **reference_audio != **prompt_audio)) {
+        auto bytes = audio_field("prompt_audio_base64", **prompt_audio);
+        if (!bytes) return Unexpected{std::move(bytes).error()};
+        prompt_bytes = std::move(*bytes);
+    }
+    if (*reference_audio) {
+        auto bytes = audio_field("reference_audio_base64", **reference_audio);
+        if (!bytes) return Unexpected{std::move(bytes).error()};
+        request.reference = std::move(*bytes);
+    } else {
+        request.reference = std::move(prompt_bytes);
+    }
+    return request;
+}
+
+} // namespace
+
+Answer SpeechApi::health() const { return success({{"status", "ok"}}); }
+
+Answer SpeechApi::asr_status() const { return success({{"available", m_service.transcription_available()}}); }
+
+Answer SpeechApi::transcribe(std::string_view body) {
+    auto object = parse_json_object(body);
+    if (!object) return failure(object.error());
+    auto encoded = JsonFields(*object).required_string("audio_base64");
+    if (!encoded) return failure(encoded.error());
+    auto audio = audio_field("audio_base64", *encoded);
+    if (!audio) return failure(audio.error());
+    if (!m_service.transcription_available())
+        return failure({ErrorKind::Unavailable, transcription_unavailable});
+
+    auto transcript = m_heavy_jobs.run<Transcript>([&] { return m_service.transcribe(*audio); });
+    if (!transcript) return failure(transcript.error());
+    return success({{"text", transcript->text}, {"language", transcript->language}});
+}
+
+Answer SpeechApi::speech(std::string_view body) {
+    auto object = parse_json_object(body);
+    if (!object) return failure(object.error());
+    auto request = read_speech_request(JsonFields(*object));
+    if (!request) return failure(request.error());
+
+    auto speech = m_heavy_jobs.run<SynthesizedSpeech>([&] { return m_service.synthesise(*request); });
+    if (!speech) return failure(speech.error());
+    return success({{"audio_base64", encode_base64(speech->wav)},
+                    {"backend", speech->backend},
+                    {"device", speech->device},
+                    {"sample_rate", speech->sample_rate}});
+}
+
+} // namespace corvina::speech

@@ -1,0 +1,94 @@
+// corvina-speech-server: offline transcription and voice-matched synthesis over HTTP for Corvina.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "asr/recognizer.hpp"
+#include "http/http_server.hpp"
+#include "http/job_gate.hpp"
+#include "service/local_speech_service.hpp"
+
+namespace {
+
+using namespace corvina::speech;
+
+constexpr int exit_usage = 2;
+constexpr int exit_failure = 1;
+// Heavy requests that may wait for a worker; the rest are answered 503 at once, which leaves most of
+// the HTTP threads free for /health and the like.
+constexpr std::size_t heavy_jobs_waiting = 8;
+
+void log_line(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::cerr << line << std::endl;
+}
+
+int heavy_job_count(const ServerOptions& options) {
+    if (options.heavy_jobs > 0) return options.heavy_jobs;
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// SIGINT and SIGTERM are blocked in every thread and taken by one thread that stops the server, so
+// that the server ends cleanly instead of being cut off inside a request.
+sigset_t termination_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+int run(const ServerOptions& options) {
+    const sigset_t signals = termination_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    const int heavy_jobs = heavy_job_count(options);
+    auto recognizer = Recognizer::load({.model_dir = options.asr_model_dir, .max_decoders = heavy_jobs});
+    if (!recognizer) log_line("transcription unavailable: " + recognizer.error());
+
+    LocalSpeechService service(recognizer ? std::move(recognizer).value() : nullptr);
+    JobGate gate(heavy_jobs, heavy_jobs_waiting);
+    SpeechApi api(service, gate);
+    HttpServer server(options, api, log_line);
+
+    auto port = server.bind();
+    if (!port) {
+        log_line("corvina-speech-server: " + port.error());
+        return exit_failure;
+    }
+    log_line("corvina-speech-server listening on http://" + options.host + ":" + std::to_string(*port) +
+             " (transcription " + (service.transcription_available() ? "ready" : "unavailable") + ", " +
+             std::to_string(heavy_jobs) + " heavy jobs at once)");
+
+    std::atomic<bool> signalled = false;
+    std::thread signal_waiter([&] {
+        int signal = 0;
+        sigwait(&signals, &signal);
+        signalled = true;
+        server.stop();
+    });
+    server.serve();
+    // serve() also returns when the listening socket fails; the waiter then still needs waking.
+    if (!signalled) pthread_kill(signal_waiter.native_handle(), SIGTERM);
+    signal_waiter.join();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    auto command_line = parse_command_line(argc, argv);
+    if (!command_line) {
+        std::cerr << "corvina-speech-server: " << command_line.error() << "\n";
+        return exit_usage;
+    }
+    if (std::holds_alternative<ShowHelp>(*command_line)) {
+        std::cout << help_text();
+        return 0;
+    }
+    return run(std::get<ServerOptions>(*command_line));
+}

@@ -1,0 +1,54 @@
+#include "service/local_speech_service.hpp"
+
+#include "audio/audio_decoder.hpp"
+#include "wav/wav_writer.hpp"
+
+namespace corvina::speech {
+namespace {
+
+constexpr const char* device = "cpu";
+
+// Runs of white space become one space, so that line breaks in pasted text read as plain pauses.
+std::string collapse_white_space(const std::string& text) {
+    std::string collapsed;
+    collapsed.reserve(text.size());
+    bool in_space = false;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+        if (space && !in_space) collapsed += ' ';
+        if (!space) collapsed += c;
+        in_space = space;
+    }
+    return collapsed;
+}
+
+} // namespace
+
+SpeechResult<Transcript> LocalSpeechService::transcribe(std::span<const std::uint8_t> audio_file) {
+    if (!m_recognizer) return fail(ErrorKind::Unavailable, transcription_unavailable);
+    auto audio = decode_audio(audio_file, {.sample_rate = Recognizer::sample_rate, .max_seconds = max_audio_seconds});
+    if (!audio) return Unexpected{std::move(audio).error()};
+    auto text = m_recognizer->transcribe(audio->samples);
+    if (!text) return Unexpected{std::move(text).error()};
+    return Transcript{std::move(*text), Recognizer::language};
+}
+
+SpeechResult<SynthesizedSpeech> LocalSpeechService::synthesise(const SpeechRequest& request) {
+    SynthesisInput input{.text = request.normalize_text ? collapse_white_space(request.text) : request.text,
+                         .reference = std::nullopt,
+                         .denoise_reference = request.denoise_reference};
+    if (request.reference) {
+        auto reference = decode_audio(*request.reference, {.sample_rate = SpectralFrames::sample_rate,
+                                                           .max_seconds = max_audio_seconds});
+        if (!reference) return Unexpected{std::move(reference).error()};
+        input.reference = std::move(*reference);
+    }
+    auto speech = m_synthesizer.synthesise(std::move(input));
+    if (!speech) return Unexpected{std::move(speech).error()};
+    return SynthesizedSpeech{.wav = encode_wav_pcm16(speech->audio.samples, speech->audio.sample_rate),
+                             .backend = std::move(speech->backend),
+                             .device = device,
+                             .sample_rate = speech->audio.sample_rate};
+}
+
+} // namespace corvina::speech

@@ -1,0 +1,29 @@
+#pragma once
+// The speech engines of this machine behind the HTTP interface: FFmpeg intake, pocketsphinx
+// recognition, matched flite/espeak-ng synthesis, WAV output.
+#include <memory>
+#include <string>
+
+#include "asr/recognizer.hpp"
+#include "http/speech_service.hpp"
+#include "tts/synthesizer.hpp"
+
+namespace corvina::speech {
+
+class LocalSpeechService final : public SpeechService {
+public:
+    static constexpr double max_audio_seconds = 300.0;
+
+    // Without a recogniser (its model did not load) transcription is reported unavailable.
+    explicit LocalSpeechService(std::unique_ptr<Recognizer> recognizer) : m_recognizer(std::move(recognizer)) {}
+
+    bool transcription_available() const override { return m_recognizer != nullptr; }
+    SpeechResult<Transcript> transcribe(std::span<const std::uint8_t> audio_file) override;
+    SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override;
+
+private:
+    std::unique_ptr<Recognizer> m_recognizer;
+    Synthesizer m_synthesizer;
+};
+
+} // namespace corvina::speech

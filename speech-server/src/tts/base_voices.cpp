@@ -1,0 +1,125 @@
+#include "tts/base_voices.hpp"
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+extern "C" {
+#include <flite/flite.h>
+cst_voice* register_cmu_us_slt(const char* voxdir);
+cst_voice* register_cmu_us_rms(const char* voxdir);
+cst_voice* register_cmu_us_awb(const char* voxdir);
+cst_voice* register_cmu_us_kal16(const char* voxdir);
+void unregister_cmu_us_slt(cst_voice* voice);
+void unregister_cmu_us_rms(cst_voice* voice);
+void unregister_cmu_us_awb(cst_voice* voice);
+void unregister_cmu_us_kal16(cst_voice* voice);
+}
+#include <espeak-ng/espeak_ng.h>
+#include <espeak-ng/speak_lib.h>
+
+namespace corvina::speech {
+namespace {
+
+class Flite {
+public:
+    static Flite& instance() {
+        static Flite flite;
+        return flite;
+    }
+
+    MonoAudio speak(std::string_view voice_name, const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        const auto voice = m_voices.find(voice_name);
+        if (voice == m_voices.end()) throw std::runtime_error("unknown flite voice");
+        cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
+        if (!wave) throw std::runtime_error("flite produced no audio");
+        MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
+                        .sample_rate = wave->sample_rate};
+        for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float(wave->samples[i]) / 32768.0f;
+        delete_wave(wave);
+        return audio;
+    }
+
+private:
+    struct Registered {
+        cst_voice* handle;
+        void (*unregister)(cst_voice*);
+    };
+
+    Flite() {
+        flite_init();
+        m_voices = {
+            {"slt", {register_cmu_us_slt(nullptr), unregister_cmu_us_slt}},
+            {"rms", {register_cmu_us_rms(nullptr), unregister_cmu_us_rms}},
+            {"awb", {register_cmu_us_awb(nullptr), unregister_cmu_us_awb}},
+            {"kal16", {register_cmu_us_kal16(nullptr), unregister_cmu_us_kal16}},
+        };
+    }
+    ~Flite() {
+        for (auto& [name, voice] : m_voices) voice.unregister(voice.handle);
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string_view, Registered, std::less<>> m_voices;
+};
+
+class Espeak {
+public:
+    static Espeak& instance() {
+        static Espeak espeak;
+        return espeak;
+    }
+
+    MonoAudio speak(const std::string& voice_name, const std::string& text) {
+        std::lock_guard lock(m_mutex);
+        if (!m_ready) throw std::runtime_error("espeak-ng could not be initialised");
+        if (espeak_ng_SetVoiceByName(voice_name.c_str()) != ENS_OK)
+            throw std::runtime_error("espeak-ng has no voice " + voice_name);
+        m_samples.clear();
+        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this);
+        espeak_Synchronize();
+        return MonoAudio{.samples = std::move(m_samples), .sample_rate = espeak_ng_GetSampleRate()};
+    }
+
+private:
+    Espeak() {
+        espeak_ng_InitializePath(nullptr);
+        m_ready = espeak_ng_Initialize(nullptr) == ENS_OK &&
+                  espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr) == ENS_OK;
+        if (m_ready) espeak_SetSynthCallback(&Espeak::collect);
+    }
+    ~Espeak() {
+        if (m_ready) espeak_ng_Terminate();
+    }
+
+    static int collect(short* samples, int count, espeak_EVENT* events) {
+        auto* self = static_cast<Espeak*>(events->user_data);
+        for (int i = 0; samples && i < count; ++i) self->m_samples.push_back(float(samples[i]) / 32768.0f);
+        return 0;
+    }
+
+    std::mutex m_mutex;
+    bool m_ready = false;
+    std::vector<float> m_samples;
+};
+
+std::string espeak_voice_name(const BaseVoice& voice, std::string_view language) {
+    std::string name(language);
+    if (!voice.name.empty()) name.append("+").append(voice.name);
+    return name;
+}
+
+} // namespace
+
+std::string voice_label(const BaseVoice& voice, std::string_view language) {
+    if (voice.engine == SpeechEngine::Flite) return "flite-" + std::string(voice.name);
+    return "espeak-" + espeak_voice_name(voice, language);
+}
+
+MonoAudio speak(const BaseVoice& voice, std::string_view language, const std::string& text) {
+    if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text);
+    return Espeak::instance().speak(espeak_voice_name(voice, language), text);
+}
+
+} // namespace corvina::speech

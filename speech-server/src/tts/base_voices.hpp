@@ -1,0 +1,43 @@
+#pragma once
+// The synthetic voices that a cloned voice starts from: the four flite voices of Debian and a few
+// espeak-ng variants. espeak-ng also speaks every language that is not English.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "audio/audio_decoder.hpp"
+
+namespace corvina::speech {
+
+enum class SpeechEngine { Flite, Espeak };
+
+struct BaseVoice {
+    SpeechEngine engine;
+    std::string_view name; // flite voice, or espeak-ng variant ("" for the language's own voice)
+};
+
+inline constexpr std::array flite_voices{
+    BaseVoice{SpeechEngine::Flite, "slt"},   // US English, female
+    BaseVoice{SpeechEngine::Flite, "rms"},   // US English, male
+    BaseVoice{SpeechEngine::Flite, "awb"},   // Scottish English, male
+    BaseVoice{SpeechEngine::Flite, "kal16"}, // US English, male, diphone
+};
+
+inline constexpr std::array espeak_variants{
+    BaseVoice{SpeechEngine::Espeak, ""},   BaseVoice{SpeechEngine::Espeak, "m1"},
+    BaseVoice{SpeechEngine::Espeak, "m3"}, BaseVoice{SpeechEngine::Espeak, "f2"},
+    BaseVoice{SpeechEngine::Espeak, "f4"},
+};
+
+// The voice used when there is nothing to match.
+inline constexpr BaseVoice default_voice = flite_voices[0];
+
+// A readable name such as "flite-slt" or "espeak-de+f2".
+std::string voice_label(const BaseVoice& voice, std::string_view language);
+
+// Speaks `text` with the voice; `language` is an espeak-ng language name and matters for espeak-ng only.
+// The engines keep global state, so each serves one call at a time. Throws std::runtime_error when an
+// engine cannot be initialised.
+MonoAudio speak(const BaseVoice& voice, std::string_view language, const std::string& text);
+
+} // namespace corvina::speech

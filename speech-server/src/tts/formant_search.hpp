@@ -1,0 +1,21 @@
+#pragma once
+// The formant shift that brings a voice's spectral envelope closest to a target's.
+#include "tts/mel_cepstrum.hpp"
+
+namespace corvina::speech {
+
+struct FormantRange {
+    float lowest = 0.80f;
+    float highest = 1.25f;
+};
+
+struct FormantMatch {
+    float scale = 1.0f;     // frequency factor for the envelope (1 = unchanged)
+    float distance = 0.0f;  // cepstral distance to the target after the shift
+};
+
+// Tries the scales of `range` on the voice's own frames (a closed loop on the analysis, without
+// re-synthesising) and returns the one with the smallest cepstral distance to `target`.
+FormantMatch best_formant_scale(const SpectralFrames& voice, const Cepstrum& target, FormantRange range = {});
+
+} // namespace corvina::speech

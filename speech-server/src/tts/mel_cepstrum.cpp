@@ -1,0 +1,147 @@
+#include "tts/mel_cepstrum.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "tts/power_spectrum.hpp"
+
+namespace corvina::speech {
+namespace {
+
+constexpr int frame_length = 400; // 25 ms
+constexpr int hop = 160;          // 10 ms
+constexpr int fft_size = 512;
+constexpr int band_count = 26;
+constexpr float lowest_hz = 80.0f;
+constexpr float highest_hz = 7600.0f;
+constexpr float pre_emphasis = 0.97f;
+constexpr float power_floor = 1e-10f;
+
+float hz_to_mel(float hz) { return 2595.0f * std::log10(1.0f + hz / 700.0f); }
+float mel_to_hz(float mel) { return 700.0f * (std::pow(10.0f, mel / 2595.0f) - 1.0f); }
+
+// Triangular filters spaced evenly on the mel scale; each keeps only the FFT bins it covers.
+class MelFilterBank {
+public:
+    MelFilterBank() {
+        const float bin_hz = float(SpectralFrames::sample_rate) / fft_size;
+        const float lowest_mel = hz_to_mel(lowest_hz), highest_mel = hz_to_mel(highest_hz);
+        auto edge = [&](int i) { return mel_to_hz(lowest_mel + (highest_mel - lowest_mel) * float(i) / (band_count + 1)); };
+        for (int band = 0; band < band_count; ++band) {
+            const float low = edge(band), centre = edge(band + 1), high = edge(band + 2);
+            Filter& filter = m_filters[std::size_t(band)];
+            filter.first_bin = std::size_t(std::ceil(low / bin_hz));
+            for (auto bin = filter.first_bin; float(bin) * bin_hz < high; ++bin) {
+                const float hz = float(bin) * bin_hz;
+                filter.weights.push_back(hz <= centre ? (hz - low) / (centre - low) : (high - hz) / (high - centre));
+            }
+        }
+    }
+
+    float band_energy(int band, std::span<const float> power) const {
+        const Filter& filter = m_filters[std::size_t(band)];
+        float sum = 0.0f;
+        for (std::size_t i = 0; i < filter.weights.size(); ++i) sum += filter.weights[i] * power[filter.first_bin + i];
+        return sum;
+    }
+
+private:
+    struct Filter {
+        std::size_t first_bin = 0;
+        std::vector<float> weights;
+    };
+    std::array<Filter, band_count> m_filters;
+};
+
+class CosineTransform {
+public:
+    CosineTransform() {
+        for (std::size_t c = 0; c < cepstrum_size; ++c)
+            for (int band = 0; band < band_count; ++band)
+                m_basis[c][std::size_t(band)] =
+                    float(std::cos(std::numbers::pi * double(c + 1) * (band + 0.5) / band_count));
+    }
+
+    Cepstrum of(const std::array<float, band_count>& log_energies) const {
+        Cepstrum cepstrum{};
+        for (std::size_t c = 0; c < cepstrum_size; ++c)
+            for (std::size_t band = 0; band < band_count; ++band) cepstrum[c] += m_basis[c][band] * log_energies[band];
+        return cepstrum;
+    }
+
+private:
+    std::array<std::array<float, band_count>, cepstrum_size> m_basis{};
+};
+
+const MelFilterBank& filter_bank() {
+    static const MelFilterBank bank;
+    return bank;
+}
+
+const CosineTransform& cosine_transform() {
+    static const CosineTransform transform;
+    return transform;
+}
+
+// Reads the spectrum at bin/scale: stretching the frequency axis by `scale`.
+void stretch(std::span<const float> power, float scale, std::span<float> out) {
+    for (std::size_t bin = 0; bin < out.size(); ++bin) {
+        const float source = float(bin) / scale;
+        const auto below = std::size_t(source);
+        if (below + 1 >= power.size()) {
+            out[bin] = below < power.size() ? power[below] * (1.0f - (source - float(below))) : 0.0f;
+            continue;
+        }
+        const float fraction = source - float(below);
+        out[bin] = power[below] * (1.0f - fraction) + power[below + 1] * fraction;
+    }
+}
+
+} // namespace
+
+SpectralFrames voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced) {
+    SpectralFrames frames;
+    PowerSpectrum spectrum(frame_length, fft_size);
+    std::vector<float> emphasised(frame_length);
+    for (std::size_t frame = 0; frame < voiced.size(); ++frame) {
+        const std::size_t start = frame * hop;
+        if (!voiced[frame] || start + frame_length > samples.size()) continue;
+        for (std::size_t i = 0; i < emphasised.size(); ++i)
+            emphasised[i] = samples[start + i] - (start + i > 0 ? pre_emphasis * samples[start + i - 1] : 0.0f);
+        const auto power = spectrum.of(emphasised);
+        frames.power.insert(frames.power.end(), power.begin(), power.end());
+    }
+    return frames;
+}
+
+Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale) {
+    Cepstrum mean{};
+    const std::size_t count = frames.frame_count();
+    if (count == 0) return mean;
+
+    std::vector<float> stretched(SpectralFrames::bin_count);
+    std::array<float, band_count> log_energies{};
+    for (std::size_t frame = 0; frame < count; ++frame) {
+        std::span<const float> power(frames.power.data() + frame * SpectralFrames::bin_count, SpectralFrames::bin_count);
+        if (formant_scale != 1.0f) {
+            stretch(power, formant_scale, stretched);
+            power = stretched;
+        }
+        for (int band = 0; band < band_count; ++band)
+            log_energies[std::size_t(band)] = std::log(std::max(filter_bank().band_energy(band, power), power_floor));
+        const Cepstrum cepstrum = cosine_transform().of(log_energies);
+        for (std::size_t c = 0; c < cepstrum_size; ++c) mean[c] += cepstrum[c];
+    }
+    for (float& value : mean) value /= float(count);
+    return mean;
+}
+
+float cepstral_distance(const Cepstrum& a, const Cepstrum& b) {
+    float sum = 0.0f;
+    for (std::size_t c = 0; c < cepstrum_size; ++c) sum += (a[c] - b[c]) * (a[c] - b[c]);
+    return std::sqrt(sum);
+}
+
+} // namespace corvina::speech
+

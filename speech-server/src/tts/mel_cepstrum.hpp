@@ -1,0 +1,34 @@
+#pragma once
+// Mel-frequency cepstral coefficients of speech, for comparing the timbre of two voices.
+#include <array>
+#include <span>
+#include <vector>
+
+namespace corvina::speech {
+
+// c1 … c12: the spectral envelope's shape without its overall level (c0).
+constexpr std::size_t cepstrum_size = 12;
+using Cepstrum = std::array<float, cepstrum_size>;
+
+// The power spectra of the voiced frames of a recording, each of SpectralFrames::bin_count values, at
+// 16 kHz. Voiced frames carry the formants and depend far less on what is said than fricatives and
+// pauses do. Kept so that they can be re-analysed with the spectral envelope stretched along the
+// frequency axis, as a formant shift would stretch it.
+struct SpectralFrames {
+    static constexpr int sample_rate = 16000;
+    static constexpr int bin_count = 257;
+    std::vector<float> power; // frame after frame
+
+    std::size_t frame_count() const { return power.size() / bin_count; }
+};
+
+// `samples` at SpectralFrames::sample_rate; frame i starts at sample 160 i (a 10 ms hop) and is kept
+// when `voiced[i]` is true.
+SpectralFrames voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced);
+
+// The mean cepstrum of the frames after scaling every frequency by `formant_scale` (1 leaves them as they are).
+Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f);
+
+float cepstral_distance(const Cepstrum& a, const Cepstrum& b);
+
+} // namespace corvina::speech

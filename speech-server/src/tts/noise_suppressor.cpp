@@ -1,0 +1,43 @@
+#include "tts/noise_suppressor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include <speex/speex_preprocess.h>
+
+namespace corvina::speech {
+namespace {
+
+struct PreprocessDeleter {
+    void operator()(SpeexPreprocessState* state) const { speex_preprocess_state_destroy(state); }
+};
+
+constexpr int suppression_db = -25;
+
+} // namespace
+
+void suppress_noise(MonoAudio& audio) {
+    const int frame_length = audio.sample_rate / 50;
+    if (frame_length <= 0) return;
+    std::unique_ptr<SpeexPreprocessState, PreprocessDeleter> state(
+        speex_preprocess_state_init(frame_length, audio.sample_rate));
+    if (!state) throw std::runtime_error("noise suppressor unavailable");
+    int enabled = 1, suppression = suppression_db;
+    speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_DENOISE, &enabled);
+    speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);
+
+    std::vector<spx_int16_t> frame(static_cast<std::size_t>(frame_length));
+    const std::size_t whole_frames = audio.samples.size() / std::size_t(frame_length);
+    for (std::size_t index = 0; index < whole_frames; ++index) {
+        float* samples = audio.samples.data() + index * std::size_t(frame_length);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<spx_int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+        speex_preprocess_run(state.get(), frame.data());
+        for (std::size_t i = 0; i < frame.size(); ++i) samples[i] = float(frame[i]) / 32768.0f;
+    }
+}
+
+} // namespace corvina::speech

@@ -1,0 +1,11 @@
+#pragma once
+// Removes stationary background noise from a reference recording before it is analysed, with the
+// Speex preprocessor, so that hiss does not pull the timbre estimate towards itself.
+#include "audio/audio_decoder.hpp"
+
+namespace corvina::speech {
+
+// Audio at any rate; the frame length follows the rate (20 ms).
+void suppress_noise(MonoAudio& audio);
+
+} // namespace corvina::speech

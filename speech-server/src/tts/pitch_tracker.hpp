@@ -1,0 +1,24 @@
+#pragma once
+// Fundamental frequency of speech with the YIN method (de Cheveigné and Kawahara, 2002).
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace corvina::speech {
+
+struct PitchRange {
+    float lowest_hz = 60.0f;
+    float highest_hz = 500.0f;
+};
+
+// One estimate per 10 ms hop: the frequency in Hz, or 0 where the frame is unvoiced or too quiet.
+std::vector<float> track_pitch(std::span<const float> samples, int sample_rate, PitchRange range = {});
+
+// The median of a pitch track's voiced frames; nothing when fewer than a few frames are voiced.
+std::optional<float> median_of_voiced(std::span<const float> pitch_track);
+
+inline std::optional<float> median_pitch(std::span<const float> samples, int sample_rate, PitchRange range = {}) {
+    return median_of_voiced(track_pitch(samples, sample_rate, range));
+}
+
+} // namespace corvina::speech
