@@ -1,7 +1,10 @@
 #include "base64.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
+
+#include "huge_pages.hpp"
 
 namespace corvina {
 namespace {
@@ -21,6 +24,18 @@ constexpr auto pairs = [] {
 } // namespace
 
 void base64_encode_portable(const std::uint8_t* in, std::size_t size, char* out) {
+    // Two groups per step from one 8-byte load (6 bytes used), while 8 bytes remain.
+    const std::uint8_t* const end = in + size;
+    for (; end - in >= 8; in += 6, out += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        std::memcpy(out, &pairs[2 * (word >> 52)], 2);
+        std::memcpy(out + 2, &pairs[2 * ((word >> 40) & 0xfff)], 2);
+        std::memcpy(out + 4, &pairs[2 * ((word >> 28) & 0xfff)], 2);
+        std::memcpy(out + 6, &pairs[2 * ((word >> 16) & 0xfff)], 2);
+    }
+    size = static_cast<std::size_t>(end - in);
     const std::uint8_t* const whole_groups_end = in + size / 3 * 3;
     for (; in != whole_groups_end; in += 3, out += 4) {
         const std::uint32_t group = std::uint32_t{in[0]} << 16 | std::uint32_t{in[1]} << 8 | in[2];
@@ -59,8 +74,11 @@ Base64Encoder fastest_base64_encoder() { return cpu_has_avx2() ? base64_encode_a
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
     static const Base64Encoder encode = fastest_base64_encoder();
+    const auto size = base64_encoded_size(bytes.size());
     std::string text;
-    text.resize(base64_encoded_size(bytes.size()));
+    text.reserve(size);  // allocated, not yet touched
+    advise_huge_pages(text.data(), size);
+    text.resize(size);
     encode(bytes.data(), bytes.size(), text.data());
     return text;
 }

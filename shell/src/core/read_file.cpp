@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "base64.hpp"
+#include "huge_pages.hpp"
 #include "os_error.hpp"
 
 namespace corvina {
@@ -50,6 +51,7 @@ public:
         if (capacity <= m_capacity) return true;
         std::unique_ptr<std::uint8_t[]> grown(new (std::nothrow) std::uint8_t[capacity]);
         if (!grown) return false;
+        advise_huge_pages(grown.get(), capacity);
         if (m_size > 0) std::memcpy(grown.get(), m_bytes.get(), m_size);
         m_bytes = std::move(grown);
         m_capacity = capacity;
