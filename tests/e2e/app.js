@@ -1,0 +1,149 @@
+'use strict';
+/**
+ * The real application under WebDriver, as the end-to-end tests use it: corvina-ui-automation launched by
+ * WebKitWebDriver on the current display, with a home and XDG folders of its own (so downloads land in a folder
+ * of the test), and a fake speech server on a free port.
+ *
+ *   const app = await startApp();
+ *   app.session, app.server, app.downloads, app.home
+ *   await app.connectTo(app.server.url);
+ *   await app.until(() => app.text('#status'), (text) => text === 'Connected');
+ *   await app.stop();
+ */
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { WebDriverServer, sleep } = require('./webdriver');
+const { FakeSpeechServer } = require('../support/fake-speech-server');
+
+const WAIT_MS = 10000;
+const POLL_MS = 50;
+
+function automationBinary() {
+  const buildDir = process.env.CORVINA_BUILD_DIR ?? path.join(__dirname, '..', '..', 'build', 'e2e');
+  const binary = path.join(buildDir, 'shell', 'corvina-ui-automation');
+  assert.ok(fs.existsSync(binary), `${binary} is missing: build it, or set CORVINA_BUILD_DIR to its build folder`);
+  return binary;
+}
+
+/** A home of its own, with XDG folders inside it and the download folder named in user-dirs.dirs. */
+function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'corvina-e2e-'));
+  const dirs = {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_STATE_HOME: path.join(home, '.local', 'state'),
+    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+  };
+  for (const dir of Object.values(dirs)) fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const downloads = path.join(home, 'Saved audio');
+  fs.mkdirSync(downloads);
+  fs.writeFileSync(path.join(dirs.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  return { home, downloads, env: { ...process.env, ...dirs } };
+}
+
+/** The pids of the processes that `pid` started. */
+function children(pid) {
+  try {
+    return fs
+      .readdirSync(`/proc/${pid}/task`)
+      .flatMap((task) => fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/))
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return []; // the process has ended
+  }
+}
+
+/** The pids of every process below `pid`, deepest first. */
+function descendants(pid) {
+  return children(pid).flatMap((child) => [...descendants(child), child]);
+}
+
+class App {
+  constructor({ driver, session, server, home, downloads }) {
+    Object.assign(this, { driver, session, server, home, downloads });
+  }
+
+  /** The pid of the application that the driver launched. */
+  appPid() {
+    const [pid] = children(this.driver.child.pid);
+    assert.ok(pid, 'the driver has launched the application');
+    return pid;
+  }
+
+  /** Polls `read` until `accept` takes its value; fails with the last value seen after the time limit. */
+  async until(read, accept, { what = 'the condition', limitMs = WAIT_MS } = {}) {
+    const deadline = Date.now() + limitMs;
+    let value;
+    for (;;) {
+      value = await read();
+      if (accept(value)) return value;
+      if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}; last seen: ${JSON.stringify(value)}`);
+      await sleep(POLL_MS);
+    }
+  }
+
+  /** The text content of the element that `selector` finds, or null while there is none. */
+  text(selector) {
+    return this.session.execute('return document.querySelector(arguments[0])?.textContent ?? null', selector);
+  }
+
+  /** Waits for the connection check that starts with the page, then connects to `address` as a user would. */
+  async connectTo(address) {
+    await this.until(() => this.text('#status'), (text) => text !== 'Connecting…', {
+      what: 'the first connection check to settle',
+    });
+    const field = await this.session.find('#apiUrl');
+    await field.clear();
+    await field.sendKeys(address);
+    await (await this.session.find('button[onclick="connect()"]')).click();
+  }
+
+  /** Calls a command of the shell from the page; answers { ok, value } or { ok: false, error }. */
+  invoke(cmd, args) {
+    return this.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.webkit.messageHandlers.corvina.postMessage({ cmd: arguments[0], args: arguments[1] })
+         .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: error.message }));`,
+      cmd,
+      args,
+    );
+  }
+
+  async stop() {
+    const leftovers = descendants(this.driver.child.pid);
+    await this.session?.close().catch(() => {});
+    await this.driver.stop();
+    // The application should end with its session; whatever the driver started and left behind ends here.
+    for (const pid of leftovers) {
+      try {
+        process.kill(pid, 'SIGKILL');
+      } catch {
+        // already gone
+      }
+    }
+    await this.server.close();
+    fs.rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+async function startApp() {
+  const binary = automationBinary();
+  const { home, downloads, env } = makeHome();
+  const server = await FakeSpeechServer.start();
+  const driver = await WebDriverServer.start({ env });
+  try {
+    const session = await driver.newSession({ 'webkitgtk:browserOptions': { binary, args: [] } });
+    await session.setScriptTimeout(WAIT_MS);
+    return new App({ driver, session, server, home, downloads });
+  } catch (error) {
+    await new App({ driver, server, home, downloads }).stop();
+    throw error;
+  }
+}
+
+module.exports = { startApp, WAIT_MS };
