@@ -18,6 +18,8 @@ const { WebDriverServer, sleep } = require('./webdriver');
 const { FakeSpeechServer } = require('../support/fake-speech-server');
 
 const WAIT_MS = 10000;
+// A whole test file, start and stop of the application included: a hung step fails instead of stalling CI.
+const SUITE_LIMIT_MS = 120000;
 const POLL_MS = 50;
 
 function automationBinary() {
@@ -55,6 +57,14 @@ function children(pid) {
       .map(Number);
   } catch {
     return []; // the process has ended
+  }
+}
+
+function commandLine(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  } catch {
+    return null;
   }
 }
 
@@ -115,16 +125,13 @@ class App {
   }
 
   async stop() {
-    const leftovers = descendants(this.driver.child.pid);
+    const started = descendants(this.driver.child.pid).map((pid) => ({ pid, command: commandLine(pid) }));
     await this.session?.close().catch(() => {});
     await this.driver.stop();
-    // The application should end with its session; whatever the driver started and left behind ends here.
-    for (const pid of leftovers) {
-      try {
-        process.kill(pid, 'SIGKILL');
-      } catch {
-        // already gone
-      }
+    // The application ends with its session; whatever the driver started and left behind ends here (checked
+    // by command line, so that a number taken over by another process is left alone).
+    for (const { pid, command } of started) {
+      if (command !== null && commandLine(pid) === command) process.kill(pid, 'SIGKILL');
     }
     await this.server.close();
     fs.rmSync(this.home, { recursive: true, force: true });
@@ -146,4 +153,4 @@ async function startApp() {
   }
 }
 
-module.exports = { startApp, WAIT_MS };
+module.exports = { startApp, SUITE_LIMIT_MS };

@@ -7,9 +7,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
-const { startApp } = require('./app');
+const { startApp, SUITE_LIMIT_MS } = require('./app');
 
-describe('commands called from the page of the application window', () => {
+describe('commands called from the page of the application window', { timeout: SUITE_LIMIT_MS }, () => {
   let app;
   let everyByte;
   let missing;

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
-const { startApp } = require('./app');
+const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { sleep } = require('./webdriver');
 
 const OWN_PAGE = 'corvina://localhost/index.html';
@@ -15,7 +15,7 @@ const TYPED = 'Stay on this page.';
 // A refused navigation leaves no trace to wait for; this long is ample for an allowed one to start.
 const SETTLE_MS = 1000;
 
-describe('navigation away from the application page', () => {
+describe('navigation away from the application page', { timeout: SUITE_LIMIT_MS }, () => {
   let app;
   before(async () => {
     app = await startApp();

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
-const { startApp } = require('./app');
+const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { makeWav, DEFAULT_TRANSCRIPT } = require('../support/fake-speech-server');
 const capture = require('./window-capture');
 
@@ -21,7 +21,7 @@ const TYPED_TEXT = '  Bonjour, ceci est ma voix — café ✓\n';
 const SPOKEN_TEXT = 'Bonjour, ceci est ma voix — café ✓';
 const SAVED_NAMES = ['corvina_hifi.wav', 'corvina_hifi (1).wav'];
 
-describe('the voice-cloning cycle in the application window', () => {
+describe('the voice-cloning cycle in the application window', { timeout: SUITE_LIMIT_MS }, () => {
   let app;
   before(async () => {
     app = await startApp();
@@ -57,6 +57,7 @@ describe('the voice-cloning cycle in the application window', () => {
       what: 'the transcript',
     });
     assert.equal(await transcript.property('disabled'), false);
+    assert.equal(await app.text('#foot'), 'Transcript ready · detected: en · edit if needed');
   });
 
   test('Generate sends the synthesis request, plays the result and shows its tags', async () => {

@@ -19,11 +19,8 @@ const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 const REQUEST_LIMIT_MS = 30000;
 const START_LIMIT_MS = 10000;
 
-class WebDriverError extends Error {
-  constructor(method, path, status, value) {
-    super(`${method} ${path}: ${value?.error ?? `HTTP ${status}`}: ${value?.message ?? ''}`);
-    this.error = value?.error;
-  }
+function driverError(method, path, status, value) {
+  return new Error(`${method} ${path}: ${value?.error ?? `HTTP ${status}`}: ${value?.message ?? ''}`);
 }
 
 function freePort() {
@@ -47,7 +44,7 @@ async function request(base, method, path, body) {
     signal: AbortSignal.timeout(REQUEST_LIMIT_MS),
   });
   const { value } = await answer.json();
-  if (!answer.ok) throw new WebDriverError(method, path, answer.status, value);
+  if (!answer.ok) throw driverError(method, path, answer.status, value);
   return value;
 }
 
@@ -174,4 +171,4 @@ class WebDriverServer {
   }
 }
 
-module.exports = { WebDriverServer, WebDriverError, sleep };
+module.exports = { WebDriverServer, sleep };
