@@ -1,0 +1,85 @@
+'use strict';
+// What a process and all its descendants cost, read from /proc: CPU time and memory.
+const fs = require('node:fs');
+const { execFileSync } = require('node:child_process');
+
+const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
+
+// The fields of /proc/PID/stat after the command name, which may itself hold spaces and parentheses.
+function statFields(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null; // the process has just ended
+  }
+}
+
+/**
+ * `root` and every live process below it, plus every process still in the session `root` leads (a program
+ * that re-executes itself and exits leaves its successor orphaned, but in the same session).
+ */
+function processTree(root) {
+  const children = new Map();
+  const tree = [root];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const fields = statFields(entry);
+    if (!fields) continue;
+    const [pid, parent, session] = [Number(entry), Number(fields[1]), Number(fields[3])];
+    if (session === root && pid !== root) tree.push(pid);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(pid);
+  }
+  const seen = new Set();
+  for (let i = 0; i < tree.length; i++) {
+    if (seen.has(tree[i])) continue;
+    seen.add(tree[i]);
+    tree.push(...(children.get(tree[i]) ?? []));
+  }
+  return [...seen];
+}
+
+/**
+ * User plus system CPU seconds of the processes, including their children that have ended and been waited
+ * for (cutime, cstime), so short-lived helpers count too.
+ */
+function cpuSeconds(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    const fields = statFields(pid);
+    if (!fields) continue;
+    // utime, stime, cutime, cstime are fields 14-17 of stat; fields[0] here is field 3 (state).
+    ticks += Number(fields[11]) + Number(fields[12]) + Number(fields[13]) + Number(fields[14]);
+  }
+  return ticks / CLOCK_TICKS_PER_SECOND;
+}
+
+/** Summed Rss, Pss and Anonymous memory of the processes, in MiB, from smaps_rollup. */
+function memoryMiB(pids) {
+  const total = { rss: 0, pss: 0, anonymous: 0 };
+  for (const pid of pids) {
+    let rollup;
+    try {
+      rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    } catch {
+      continue;
+    }
+    const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)?.[1] ?? 0);
+    total.rss += kib('Rss') / 1024;
+    total.pss += kib('Pss') / 1024;
+    total.anonymous += kib('Anonymous') / 1024;
+  }
+  return total;
+}
+
+/** Sends `signal` to the process group led by `pid` (the child was started detached, as its own group). */
+function signalGroup(pid, signal) {
+  try {
+    process.kill(-pid, signal);
+  } catch {
+    // the group has ended already
+  }
+}
+
+module.exports = { processTree, cpuSeconds, memoryMiB, signalGroup };

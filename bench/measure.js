@@ -1,0 +1,107 @@
+'use strict';
+// Takes every measurement, each side by side with its peer, and prints one table ending with "goals met: N of M".
+//   node bench/measure.js RELEASE_BUILD_DIR AUTOMATION_BUILD_DIR     (under a display; bench/run does all of it)
+// CORVINA_BENCH_ROUNDS sets the number of counted runs per figure (default 5).
+const fs = require('node:fs');
+const path = require('node:path');
+const { measureStartup } = require('./startup');
+const { measureBridge } = require('./bridge');
+const { measureEncoder, measureCommand, measurePageRequest, MEBIBYTE } = require('./core');
+const { measureSpeech } = require('./speech');
+const { Table } = require('./lib/table');
+
+if (process.argv.length !== 4) {
+  process.stderr.write('usage: node bench/measure.js RELEASE_BUILD_DIR AUTOMATION_BUILD_DIR\n');
+  process.exit(2);
+}
+const [releaseDir, automationDir] = process.argv.slice(2).map((dir) => path.resolve(dir));
+const rounds = Number(process.env.CORVINA_BENCH_ROUNDS ?? 5);
+const pageFile = path.join(__dirname, '..', 'dist', 'index.html');
+const binaries = {
+  corvina: path.join(releaseDir, 'shell', 'corvina-ui'),
+  automation: path.join(automationDir, 'shell', 'corvina-ui-automation'),
+  coreBench: path.join(releaseDir, 'shell', 'bench', 'corvina-core-bench'),
+};
+
+const atMost = (bound) => ({ text: `≤ ${bound.toFixed(1)}×`, met: (ratio) => ratio <= bound });
+const atLeast = (bound) => ({ text: `≥ ${bound.toFixed(1)}×`, met: (ratio) => ratio >= bound });
+const below = (bound, unit) => ({ text: `< ${bound} ${unit}`, met: (_, subject) => subject.median < bound });
+
+const table = new Table();
+let failures = 0;
+
+/** Runs one measurement; if it fails, its rows say why and their goals count as not met. */
+async function section(title, goals, measure) {
+  process.stderr.write(`measuring: ${title}\n`);
+  try {
+    await measure();
+  } catch (error) {
+    failures++;
+    process.stderr.write(`${title}: ${error.stack ?? error}\n`);
+    table.addMissing({ measure: title, reason: error.message.split('\n')[0], goals });
+  }
+}
+
+function requireFile(file) {
+  if (!fs.existsSync(file)) throw new Error(`${path.relative(process.cwd(), file)} was not built`);
+  return file;
+}
+
+async function main() {
+  await section('1-2 start to page shown, memory', [atMost(1.0), atMost(0.6)], async () => {
+    const results = await measureStartup({ corvinaBinary: requireFile(binaries.corvina), pageFile, rounds });
+    const corvina = results.get('Corvina');
+    const miniBrowser = results.get('MiniBrowser');
+    const chromium = results.get('Chromium');
+    const rows = [
+      ['1 start to page shown, wall time', 'wall', null, null],
+      ['1 start to page shown, CPU time of all processes', 'cpu', atMost(1.0), null],
+      ['2 RSS of all processes 2 s after load', 'rss', null, null],
+      ['2 PSS of all processes 2 s after load', 'pss', null, null],
+      ['2 anonymous memory 2 s after load', 'anonymous', null, atMost(0.6)],
+    ];
+    for (const [measure, figure, goalAgainstMiniBrowser, goalAgainstChromium] of rows) {
+      table.add({ measure, subject: corvina[figure], peer: miniBrowser[figure], goal: goalAgainstMiniBrowser });
+      table.add({ measure, subject: corvina[figure], peer: chromium[figure], goal: goalAgainstChromium });
+    }
+    const counts = [...results].map(([name, series]) => `${name} ${series.processes}`).join(', ');
+    process.stderr.write(`processes counted: ${counts}\n`);
+  });
+
+  await section('3 base64 encoder against memcpy', [atLeast(0.3)], async () => {
+    const coreBench = requireFile(binaries.coreBench);
+    for (const [benchmark, label] of [['BM_Base64Avx2', 'AVX2'], ['BM_Base64Portable', 'portable']]) {
+      for (const mebibytes of [1, 64]) {
+        const { encoder, memcpy, speedRatio } = measureEncoder(coreBench, benchmark, mebibytes * MEBIBYTE, rounds);
+        const goal = label === 'AVX2' && mebibytes === 1 ? atLeast(0.3) : null;
+        table.add({ measure: `3 base64 encoder (${label}), ${mebibytes} MiB`, subject: encoder, peer: memcpy,
+          ratio: speedRatio.median, goal });
+      }
+    }
+  });
+
+  await section('3 read_file_as_base64, 64 MiB file', [atLeast(3)], async () => {
+    const { command, gnu } = measureCommand(requireFile(binaries.coreBench), rounds);
+    table.add({ measure: '3 read_file_as_base64, 64 MiB file', subject: command, peer: gnu, goal: atLeast(3) });
+  });
+
+  await section('4 30 MB file reaching the page', [atMost(1.0)], async () => {
+    const { bridge, fileReader } = await measureBridge({ automationBinary: requireFile(binaries.automation), rounds });
+    table.add({ measure: '4 30 MB file reaching the page: bridge', subject: bridge, peer: fileReader, goal: atMost(1.0) });
+  });
+
+  await section('5 page-store request', [below(100, 'µs')], async () => {
+    const request = measurePageRequest(requireFile(binaries.coreBench), rounds);
+    table.add({ measure: '5 page-store request, index page', subject: request, goal: below(100, 'µs') });
+  });
+
+  await measureSpeech({ buildDir: releaseDir, rounds, table, section });
+
+  process.stdout.write(`${table.render()}\n`);
+  process.exitCode = failures ? 1 : 0;
+}
+
+main().catch((error) => {
+  process.stderr.write(`${error.stack ?? error}\n`);
+  process.exitCode = 1;
+});
