@@ -23,7 +23,7 @@ const SUITE_LIMIT_MS = 120000;
 const POLL_MS = 50;
 
 function automationBinary() {
-  const buildDir = process.env.CORVINA_BUILD_DIR ?? path.join(__dirname, '..', '..', 'build', 'e2e');
+  const buildDir = process.env.CORVINA_BUILD_DIR ?? path.join(__dirname, '..', '..', 'build', 'dev');
   const binary = path.join(buildDir, 'shell', 'corvina-ui-automation');
   assert.ok(fs.existsSync(binary), `${binary} is missing: build it, or set CORVINA_BUILD_DIR to its build folder`);
   return binary;

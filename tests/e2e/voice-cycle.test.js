@@ -33,6 +33,14 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
   const visible = (selector) =>
     app.session.execute('return document.querySelector(arguments[0]).checkVisibility()', selector);
 
+  /** Shows or hides what the page puts in its top bar, and waits until the page has been drawn again. */
+  const showBarItems = (shown) =>
+    app.session.executeAsync(
+      `for (const item of document.querySelector('.bar').children) item.style.visibility = arguments[0] ? '' : 'hidden';
+       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(arguments[arguments.length - 1], 100)));`,
+      shown,
+    );
+
   test('connecting to the speech server reaches "Connected" and shows the transcript section', async () => {
     await app.connectTo(app.server.url);
     await app.until(() => app.text('#status'), (text) => text === 'Connected', { what: '"Connected"' });
@@ -143,27 +151,27 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
       const bar = document.querySelector('.bar').getBoundingClientRect();
       return { width: innerWidth, height: innerHeight, barHeight: bar.height, barTop: bar.top,
                barColour: getComputedStyle(document.querySelector('.bar')).backgroundColor };`);
-    // The frame, if any, is as wide on every side; the page sits inside it.
-    const border = (window.width - page.width) / 2;
-    assert.ok(border >= 0 && border === (window.height - page.height) / 2, `frame around the page: ${border}px`);
+    // The page fills the window's content area, title-bar strip included: nothing is above its top bar.
+    const { x: left, y: top, width, height } = window.content;
+    assert.deepEqual({ width, height }, { width: page.width, height: page.height }, 'the page fills the window');
     assert.equal(page.barTop, 0, "the page's top bar starts at the window's top edge");
 
     const shot = capture.decodePng(png);
-    const content = { x: border, y: border + page.barHeight, width: page.width, height: page.height - page.barHeight };
+    const content = { x: left, y: top + page.barHeight, width, height: height - page.barHeight };
     const spread = capture.colourSpread(shot, content);
     assert.ok(spread.distinct > 30 && spread.topShare < 0.97, `the page is drawn: ${JSON.stringify(spread)}`);
 
     // With the page's own top-bar contents hidden, whatever differs from the bar's colour in the strip is the
     // shell's title and buttons.
-    await app.session.execute("for (const item of document.querySelector('.bar').children) item.style.visibility = 'hidden';");
+    await showBarItems(false);
     const bare = capture.decodePng(capture.captureWindow(window));
-    await app.session.execute("for (const item of document.querySelector('.bar').children) item.style.visibility = '';");
+    await showBarItems(true);
 
     const barColour = capture.parseCssColour(page.barColour);
-    const strip = { y: border, height: Math.min(page.barHeight, 40) };
-    const buttons = { ...strip, x: border, width: 140 };
-    const title = { ...strip, x: border + page.width / 2 - 60, width: 120 };
-    const between = { ...strip, x: border + 200, width: page.width / 2 - 280 };
+    const strip = { y: top, height: Math.min(page.barHeight, 40) };
+    const buttons = { ...strip, x: left, width: 140 };
+    const title = { ...strip, x: left + width / 2 - 60, width: 120 };
+    const between = { ...strip, x: left + 200, width: width / 2 - 280 };
     assert.equal(capture.countDiffering(bare, between, barColour), 0, 'the bar shows through the strip');
     assert.ok(capture.countDiffering(bare, buttons, barColour) > 100, 'window buttons over the top bar');
     assert.ok(capture.countDiffering(bare, title, barColour) > 50, 'the title over the top bar');

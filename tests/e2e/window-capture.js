@@ -9,7 +9,22 @@ function run(command, args, options) {
   return execFileSync(command, args, { timeout: 15000, maxBuffer: 64 * 1024 * 1024, ...options });
 }
 
-/** The top-level windows titled `title` that belong to the process `pid`, as { id, x, y, width, height }. */
+/**
+ * Where the window's content lies inside it, from the opaque region that GTK announces: a window that draws
+ * its own frame has a border or shadow around the content. The whole window when there is no such region.
+ */
+function contentArea(id, width, height) {
+  const property = run('xprop', ['-id', id, '_NET_WM_OPAQUE_REGION'], { encoding: 'utf8' });
+  const numbers = property.includes('=') ? property.split('=')[1].split(',').map(Number) : [];
+  if (numbers.length < 4) return { x: 0, y: 0, width, height };
+  const [x, y, areaWidth, areaHeight] = numbers;
+  return { x, y, width: areaWidth, height: areaHeight };
+}
+
+/**
+ * The top-level windows titled `title` that belong to the process `pid`, as { id, x, y, width, height, content }
+ * with the screen position and size of the whole window and its content area relative to it.
+ */
 function windowsOf(pid, title) {
   const tree = run('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
   const quotedTitle = JSON.stringify(title);
@@ -21,12 +36,14 @@ function windowsOf(pid, title) {
     .map((id) => {
       const info = run('xwininfo', ['-id', id], { encoding: 'utf8' });
       const field = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+      const [width, height] = [field('Width'), field('Height')];
       return {
         id,
         x: field('Absolute upper-left X'),
         y: field('Absolute upper-left Y'),
-        width: field('Width'),
-        height: field('Height'),
+        width,
+        height,
+        content: contentArea(id, width, height),
         mapped: /Map State: IsViewable/.test(info),
       };
     })
