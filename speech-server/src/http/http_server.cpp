@@ -87,6 +87,12 @@ HttpServer::HttpServer(const ServerOptions& options, SpeechApi& api, LogSink log
     m_server->new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
     m_server->set_keep_alive_timeout(keep_alive_seconds);
     m_server->set_payload_max_length(m_options.max_body_bytes);
+    // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server bind the same port and
+    // take half of the connections; a port in use must be an error instead.
+    m_server->set_socket_options([](int socket) {
+        const int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     install_routes();
 }
 

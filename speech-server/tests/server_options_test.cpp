@@ -1,0 +1,71 @@
+#include "http/server_options.hpp"
+
+#include <gtest/gtest.h>
+
+namespace corvina::speech {
+namespace {
+
+Expected<CommandLine, std::string> parse(std::vector<const char*> arguments) {
+    arguments.insert(arguments.begin(), "corvina-speech-server");
+    return parse_command_line(int(arguments.size()), arguments.data());
+}
+
+TEST(ServerOptions, DefaultsListenOnLoopbackPort8000ForTheApplicationsOrigin) {
+    const auto parsed = parse({});
+    ASSERT_TRUE(parsed);
+    const auto& options = std::get<ServerOptions>(*parsed);
+    EXPECT_EQ(options.host, "127.0.0.1");
+    EXPECT_EQ(options.port, 8000);
+    EXPECT_EQ(options.max_body_bytes, 64u << 20);
+    EXPECT_EQ(options.allowed_origins, std::vector<std::string>{"corvina://localhost"});
+}
+
+TEST(ServerOptions, ReadsEveryOption) {
+    const auto parsed = parse({"--host", "0.0.0.0", "--port", "0", "--max-body-mb", "3", "--allow-origin",
+                               "http://localhost:3000", "--allow-origin", "https://app.example", "--asr-model", "/m",
+                               "--jobs", "4"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    const auto& options = std::get<ServerOptions>(*parsed);
+    EXPECT_EQ(options.host, "0.0.0.0");
+    EXPECT_EQ(options.port, 0);
+    EXPECT_EQ(options.max_body_bytes, 3u << 20);
+    EXPECT_EQ(options.allowed_origins,
+              (std::vector<std::string>{"corvina://localhost", "http://localhost:3000", "https://app.example"}));
+    EXPECT_EQ(options.asr_model_dir, "/m");
+    EXPECT_EQ(options.heavy_jobs, 4);
+}
+
+TEST(ServerOptions, HelpWinsOverEverythingElse) {
+    for (const char* flag : {"--help", "-h"}) {
+        const auto parsed = parse({"--port", "1", flag});
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(std::holds_alternative<ShowHelp>(*parsed));
+    }
+    EXPECT_NE(help_text().find("approximate voice matching"), std::string::npos);
+}
+
+TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::string message_part;
+    };
+    for (const auto& [arguments, message_part] : std::vector<Case>{
+             {{"--port", "65536"}, "--port"},
+             {{"--port", "80x"}, "--port"},
+             {{"--port", "-1"}, "--port"},
+             {{"--port"}, "--port needs a value"},
+             {{"--max-body-mb", "0"}, "--max-body-mb"},
+             {{"--jobs", "0"}, "--jobs"},
+             {{"--allow-origin", "http://localhost:3000/"}, "--allow-origin"},
+             {{"--allow-origin", ""}, "--allow-origin"},
+             {{"--host", ""}, "--host"},
+             {{"--verbose"}, "unknown option \"--verbose\""},
+         }) {
+        const auto parsed = parse(arguments);
+        ASSERT_FALSE(parsed) << message_part;
+        EXPECT_NE(parsed.error().find(message_part), std::string::npos) << parsed.error();
+    }
+}
+
+} // namespace
+} // namespace corvina::speech

@@ -1,0 +1,141 @@
+#include "support/server_process.hpp"
+
+#include <regex>
+
+#include <fcntl.h>
+#include <stdexcept>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace corvina::speech::testing {
+namespace {
+
+constexpr auto start_timeout = std::chrono::seconds(60);
+
+struct Pipe {
+    int read = -1;
+    int write = -1;
+    Pipe() {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        read = ends[0], write = ends[1];
+    }
+};
+
+// Starts the binary with `output` as its standard error, and as its standard output too when asked.
+pid_t spawn(const std::vector<std::string>& arguments, int output, bool also_standard_output) {
+    std::vector<char*> argv;
+    std::string program = CORVINA_SPEECH_SERVER_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+    if (also_standard_output) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + program);
+    return pid;
+}
+
+int wait_for_exit(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+ServerProcess::ServerProcess(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--port", "0"});
+    Pipe log;
+    m_pid = spawn(arguments, log.write, false);
+    close(log.write);
+    m_reader = std::thread([this, descriptor = log.read] { read_log(descriptor); });
+
+    const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+))");
+    std::unique_lock lock(m_mutex);
+    const bool started = m_changed.wait_for(lock, start_timeout, [&] {
+        for (const auto& line : m_lines) {
+            std::smatch match;
+            if (std::regex_search(line, match, listening)) {
+                m_port = std::stoi(match[1]);
+                return true;
+            }
+        }
+        return m_closed;
+    });
+    lock.unlock();
+    if (!started || m_port == 0) {
+        stop();
+        throw std::runtime_error("the speech server did not start");
+    }
+}
+
+ServerProcess::~ServerProcess() { stop(); }
+
+void ServerProcess::read_log(int descriptor) {
+    std::string pending;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(descriptor, buffer, sizeof buffer)) > 0) {
+        pending.append(buffer, std::size_t(count));
+        std::lock_guard lock(m_mutex);
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            m_lines.push_back(pending.substr(0, end));
+        m_changed.notify_all();
+    }
+    close(descriptor);
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_changed.notify_all();
+}
+
+std::vector<std::string> ServerProcess::log_lines() {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+}
+
+bool ServerProcess::wait_for_log(const std::string& text, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_mutex);
+    bool found = false;
+    m_changed.wait_for(lock, timeout, [&] {
+        for (const auto& line : m_lines) found = found || line.find(text) != std::string::npos;
+        return found || m_closed;
+    });
+    return found;
+}
+
+int ServerProcess::stop() {
+    if (m_pid > 0) {
+        kill(m_pid, SIGTERM);
+        m_exit_status = wait_for_exit(m_pid);
+        m_pid = -1;
+    }
+    if (m_reader.joinable()) m_reader.join();
+    return m_exit_status;
+}
+
+ProgramRun run_server_binary(const std::vector<std::string>& arguments) {
+    Pipe output;
+    const pid_t pid = spawn(arguments, output.write, true);
+    close(output.write);
+    ProgramRun run;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(output.read, buffer, sizeof buffer)) > 0) run.output.append(buffer, std::size_t(count));
+    close(output.read);
+    run.exit_status = wait_for_exit(pid);
+    return run;
+}
+
+} // namespace corvina::speech::testing
