@@ -9,6 +9,7 @@ const { measureBridge } = require('./bridge');
 const { measureEncoder, measureCommand, measurePageRequest, MEBIBYTE } = require('./core');
 const { measureSpeech } = require('./speech');
 const { Table } = require('./lib/table');
+const { atMost, atLeast, below } = require('./lib/goals');
 
 if (process.argv.length !== 4) {
   process.stderr.write('usage: node bench/measure.js RELEASE_BUILD_DIR AUTOMATION_BUILD_DIR\n');
@@ -23,9 +24,14 @@ const binaries = {
   coreBench: path.join(releaseDir, 'shell', 'bench', 'corvina-core-bench'),
 };
 
-const atMost = (bound) => ({ text: `≤ ${bound.toFixed(1)}×`, met: (ratio) => ratio <= bound });
-const atLeast = (bound) => ({ text: `≥ ${bound.toFixed(1)}×`, met: (ratio) => ratio >= bound });
-const below = (bound, unit) => ({ text: `< ${bound} ${unit}`, met: (_, subject) => subject.median < bound });
+const GOALS = {
+  loadCpu: atMost(1.0, 'MiniBrowser'),
+  anonymousMemory: atMost(0.6, 'Chromium'),
+  encoder: atLeast(0.3, 'memcpy'),
+  command: atLeast(3.0, 'base64 -w0'),
+  bridge: atMost(1.0, 'FileReader'),
+  pageRequest: below(100, 'µs'),
+};
 
 const table = new Table();
 let failures = 0;
@@ -48,17 +54,18 @@ function requireFile(file) {
 }
 
 async function main() {
-  await section('1-2 start to page shown, memory', [atMost(1.0), atMost(0.6)], async () => {
+  const started = performance.now();
+  await section('1-2 start to page shown, memory', [GOALS.loadCpu, GOALS.anonymousMemory], async () => {
     const results = await measureStartup({ corvinaBinary: requireFile(binaries.corvina), pageFile, rounds });
     const corvina = results.get('Corvina');
     const miniBrowser = results.get('MiniBrowser');
     const chromium = results.get('Chromium');
     const rows = [
       ['1 start to page shown, wall time', 'wall', null, null],
-      ['1 start to page shown, CPU time of all processes', 'cpu', atMost(1.0), null],
+      ['1 start to page shown, CPU time of all processes', 'cpu', GOALS.loadCpu, null],
       ['2 RSS of all processes 2 s after load', 'rss', null, null],
       ['2 PSS of all processes 2 s after load', 'pss', null, null],
-      ['2 anonymous memory 2 s after load', 'anonymous', null, atMost(0.6)],
+      ['2 anonymous memory 2 s after load', 'anonymous', null, GOALS.anonymousMemory],
     ];
     for (const [measure, figure, goalAgainstMiniBrowser, goalAgainstChromium] of rows) {
       table.add({ measure, subject: corvina[figure], peer: miniBrowser[figure], goal: goalAgainstMiniBrowser });
@@ -68,35 +75,36 @@ async function main() {
     process.stderr.write(`processes counted: ${counts}\n`);
   });
 
-  await section('3 base64 encoder against memcpy', [atLeast(0.3)], async () => {
+  await section('3 base64 encoder against memcpy', [GOALS.encoder], async () => {
     const coreBench = requireFile(binaries.coreBench);
     for (const [benchmark, label] of [['BM_Base64Avx2', 'AVX2'], ['BM_Base64Portable', 'portable']]) {
       for (const mebibytes of [1, 64]) {
         const { encoder, memcpy, speedRatio } = measureEncoder(coreBench, benchmark, mebibytes * MEBIBYTE, rounds);
-        const goal = label === 'AVX2' && mebibytes === 1 ? atLeast(0.3) : null;
+        const goal = label === 'AVX2' && mebibytes === 1 ? GOALS.encoder : null;
         table.add({ measure: `3 base64 encoder (${label}), ${mebibytes} MiB`, subject: encoder, peer: memcpy,
           ratio: speedRatio.median, goal });
       }
     }
   });
 
-  await section('3 read_file_as_base64, 64 MiB file', [atLeast(3)], async () => {
+  await section('3 read_file_as_base64, 64 MiB file', [GOALS.command], async () => {
     const { command, gnu } = measureCommand(requireFile(binaries.coreBench), rounds);
-    table.add({ measure: '3 read_file_as_base64, 64 MiB file', subject: command, peer: gnu, goal: atLeast(3) });
+    table.add({ measure: '3 read_file_as_base64, 64 MiB file', subject: command, peer: gnu, goal: GOALS.command });
   });
 
-  await section('4 30 MB file reaching the page', [atMost(1.0)], async () => {
+  await section('4 30 MB file reaching the page', [GOALS.bridge], async () => {
     const { bridge, fileReader } = await measureBridge({ automationBinary: requireFile(binaries.automation), rounds });
-    table.add({ measure: '4 30 MB file reaching the page: bridge', subject: bridge, peer: fileReader, goal: atMost(1.0) });
+    table.add({ measure: '4 30 MB file reaching the page: bridge', subject: bridge, peer: fileReader, goal: GOALS.bridge });
   });
 
-  await section('5 page-store request', [below(100, 'µs')], async () => {
+  await section('5 page-store request', [GOALS.pageRequest], async () => {
     const request = measurePageRequest(requireFile(binaries.coreBench), rounds);
-    table.add({ measure: '5 page-store request, index page', subject: request, goal: below(100, 'µs') });
+    table.add({ measure: '5 page-store request, index page', subject: request, goal: GOALS.pageRequest });
   });
 
   await measureSpeech({ buildDir: releaseDir, rounds, table, section });
 
+  process.stderr.write(`measured in ${Math.round((performance.now() - started) / 1000)} s\n`);
   process.stdout.write(`${table.render()}\n`);
   process.exitCode = failures ? 1 : 0;
 }

@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { FakeSpeechServer } = require('../tests/support/fake-speech-server');
-const { processTree, cpuSeconds, memoryMiB } = require('./lib/process-tree');
+const { processTree, cpuSeconds, memoryMiB, holdsConnection } = require('./lib/process-tree');
 const { launch, end, sleep } = require('./lib/launch');
 const { Series } = require('./lib/stats');
 
@@ -50,13 +50,21 @@ async function measureOnce(peer, server) {
   const profile = freshProfile();
   let child;
   const shown = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${peer.name}: the page sent nothing within 30 s`)), LOAD_TIME_LIMIT_MS);
-    server.http.prependOnceListener('request', () => {
+    const timer = setTimeout(() => {
+      server.http.off('request', onRequest);
+      reject(new Error(`${peer.name}: the page sent nothing within 30 s`));
+    }, LOAD_TIME_LIMIT_MS);
+    // Only a request from this run's processes counts: one still on its way from the previous peer must not.
+    function onRequest(request) {
       const at = performance.now();
-      const cpu = cpuSeconds(processTree(child.pid));
+      const tree = processTree(child.pid);
+      const cpu = cpuSeconds(tree);
+      if (!holdsConnection(tree, request.socket.remotePort, PAGE_SERVER_PORT)) return;
       clearTimeout(timer);
+      server.http.off('request', onRequest);
       resolve({ at, cpu });
-    });
+    }
+    server.http.prependListener('request', onRequest);
   });
   const started = performance.now();
   child = launch(peer.command, peer.args(`${profile.home}/chromium`), profile.env);

@@ -73,6 +73,31 @@ function memoryMiB(pids) {
   return total;
 }
 
+/**
+ * Whether one of the processes holds the TCP connection from `clientPort` to `serverPort` on this machine,
+ * found through the socket's inode in /proc/net/tcp and the processes' open file descriptors.
+ */
+function holdsConnection(pids, clientPort, serverPort) {
+  const hex = (port) => port.toString(16).toUpperCase().padStart(4, '0');
+  const row = fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').map((line) => line.trim().split(/\s+/))
+    .find((fields) => fields[1]?.endsWith(`:${hex(clientPort)}`) && fields[2]?.endsWith(`:${hex(serverPort)}`));
+  if (!row) return false;
+  const socket = `socket:[${row[9]}]`;
+  return pids.some((pid) => {
+    try {
+      return fs.readdirSync(`/proc/${pid}/fd`).some((fd) => {
+        try {
+          return fs.readlinkSync(`/proc/${pid}/fd/${fd}`) === socket;
+        } catch {
+          return false;
+        }
+      });
+    } catch {
+      return false;
+    }
+  });
+}
+
 /** Sends `signal` to the process group led by `pid` (the child was started detached, as its own group). */
 function signalGroup(pid, signal) {
   try {
@@ -82,4 +107,4 @@ function signalGroup(pid, signal) {
   }
 }
 
-module.exports = { processTree, cpuSeconds, memoryMiB, signalGroup };
+module.exports = { processTree, cpuSeconds, memoryMiB, holdsConnection, signalGroup };
