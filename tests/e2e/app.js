@@ -15,11 +15,14 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { WebDriverServer, sleep } = require('./webdriver');
+const { lockDisplay } = require('./display-lock');
 const { FakeSpeechServer } = require('../support/fake-speech-server');
 
 const WAIT_MS = 10000;
 // A whole test file, start and stop of the application included: a hung step fails instead of stalling CI.
 const SUITE_LIMIT_MS = 120000;
+// Waiting for the other test files' windows to close.
+const DISPLAY_WAIT_MS = 90000;
 const POLL_MS = 50;
 
 function automationBinary() {
@@ -74,8 +77,8 @@ function descendants(pid) {
 }
 
 class App {
-  constructor({ driver, session, server, home, downloads }) {
-    Object.assign(this, { driver, session, server, home, downloads });
+  constructor({ releaseDisplay, driver, session, server, home, downloads }) {
+    Object.assign(this, { releaseDisplay, driver, session, server, home, downloads });
   }
 
   /** The pid of the application that the driver launched. */
@@ -125,15 +128,21 @@ class App {
   }
 
   async stop() {
-    const started = descendants(this.driver.child.pid).map((pid) => ({ pid, command: commandLine(pid) }));
+    const started = this.driver ? descendants(this.driver.child.pid) : [];
+    const commands = started.map((pid) => ({ pid, command: commandLine(pid) }));
     await this.session?.close().catch(() => {});
-    await this.driver.stop();
+    await this.driver?.stop();
     // The application ends with its session; whatever the driver started and left behind ends here (checked
     // by command line, so that a number taken over by another process is left alone).
-    for (const { pid, command } of started) {
-      if (command !== null && commandLine(pid) === command) process.kill(pid, 'SIGKILL');
+    for (const { pid, command } of commands) {
+      try {
+        if (command !== null && commandLine(pid) === command) process.kill(pid, 'SIGKILL');
+      } catch {
+        // ended meanwhile
+      }
     }
-    await this.server.close();
+    this.releaseDisplay?.();
+    await this.server?.close();
     fs.rmSync(this.home, { recursive: true, force: true });
   }
 }
@@ -141,14 +150,16 @@ class App {
 async function startApp() {
   const binary = automationBinary();
   const { home, downloads, env } = makeHome();
-  const server = await FakeSpeechServer.start();
-  const driver = await WebDriverServer.start({ env });
+  const parts = { home, downloads };
   try {
-    const session = await driver.newSession({ 'webkitgtk:browserOptions': { binary, args: [] } });
-    await session.setScriptTimeout(WAIT_MS);
-    return new App({ driver, session, server, home, downloads });
+    parts.server = await FakeSpeechServer.start();
+    parts.releaseDisplay = await lockDisplay(DISPLAY_WAIT_MS);
+    parts.driver = await WebDriverServer.start({ env });
+    parts.session = await parts.driver.newSession({ 'webkitgtk:browserOptions': { binary, args: [] } });
+    await parts.session.setScriptTimeout(WAIT_MS);
+    return new App(parts);
   } catch (error) {
-    await new App({ driver, server, home, downloads }).stop();
+    await new App(parts).stop();
     throw error;
   }
 }
