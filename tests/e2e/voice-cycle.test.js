@@ -41,6 +41,19 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
       shown,
     );
 
+  // A click lends the page's script the right to start playback for a while (ten seconds after a request in
+  // WebKit); a synthesis may take longer, so the window must let the page play without one.
+  test('before anyone has touched the window, the page may start playing audio by itself', async () => {
+    const outcome = await app.session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const bytes = Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0));
+       const audio = new Audio(URL.createObjectURL(new Blob([bytes], { type: 'audio/wav' })));
+       audio.play().then(() => { audio.pause(); done('played'); }, (error) => done(error.name));`,
+      RESULT.toString('base64'),
+    );
+    assert.equal(outcome, 'played');
+  });
+
   test('connecting to the speech server reaches "Connected" and shows the transcript section', async () => {
     await app.connectTo(app.server.url);
     await app.until(() => app.text('#status'), (text) => text === 'Connected', { what: '"Connected"' });
@@ -69,9 +82,7 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
   });
 
   test('Generate sends the synthesis request, plays the result and shows its tags', async () => {
-    app.server.answer('POST', '/v1/speech', {
-      json: { audio_base64: RESULT.toString('base64'), backend: 'voxfake <b>', device: 'cpu:0', sample_rate: 16000 },
-    });
+    const held = app.server.defer('POST', '/v1/speech');
     await (await app.session.find('#text')).sendKeys(TYPED_TEXT);
     const generate = await app.session.find('#gen');
     await app.until(() => generate.property('disabled'), (disabled) => disabled === false, {
@@ -79,7 +90,7 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
     });
     await generate.click();
 
-    const [synthesis] = await app.server.waitForRequests('POST', '/v1/speech');
+    const synthesis = await held.received;
     const reference = REFERENCE.toString('base64');
     const expectedBody = JSON.stringify({
       text: SPOKEN_TEXT,
@@ -95,6 +106,11 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
     });
     assert.equal(synthesis.text(), expectedBody);
     assert.equal(synthesis.headers['content-type'], 'application/json');
+    assert.equal(await generate.text(), 'Generating…');
+    assert.equal(await app.text('#foot'), 'Hi-Fi Cloning — generating…');
+    held.send({
+      json: { audio_base64: RESULT.toString('base64'), backend: 'voxfake <b>', device: 'cpu:0', sample_rate: 16000 },
+    });
 
     await app.until(() => app.text('#foot'), (text) => text === 'Done ✓', { what: '"Done ✓"' });
     const tags = await app.session.execute(
