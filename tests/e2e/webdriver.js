@@ -107,11 +107,6 @@ class Session {
     return this.call('GET', '/url');
   }
 
-  /** The page as a PNG, as the web view draws it (without the window around it). */
-  async screenshot() {
-    return Buffer.from(await this.call('GET', '/screenshot'), 'base64');
-  }
-
   setScriptTimeout(ms) {
     return this.call('POST', '/timeouts', { script: ms });
   }

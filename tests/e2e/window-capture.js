@@ -1,7 +1,8 @@
 'use strict';
 /**
- * Pictures of the application's window as the X server shows it, title strip and frame included (a WebDriver
- * screenshot holds only the page), and the pixel reading that checks them.
+ * Pictures of the application's window as the X server shows it, title strip and frame included, and the pixel
+ * reading that checks them. A WebDriver screenshot would hold only the page, and WebKitGTK 2.50 never answers
+ * one while accelerated compositing is off, as it is in this window.
  */
 const { execFileSync } = require('node:child_process');
 
