@@ -22,6 +22,7 @@ const binaries = {
   corvina: path.join(releaseDir, 'shell', 'corvina-ui'),
   automation: path.join(automationDir, 'shell', 'corvina-ui-automation'),
   coreBench: path.join(releaseDir, 'shell', 'bench', 'corvina-core-bench'),
+  speechBench: path.join(releaseDir, 'speech-server', 'bench', 'corvina-speech-bench'),
 };
 
 const GOALS = {
@@ -102,7 +103,7 @@ async function main() {
     table.add({ measure: '5 page-store request, index page', subject: request, goal: GOALS.pageRequest });
   });
 
-  await measureSpeech({ buildDir: releaseDir, rounds, table, section });
+  await measureSpeech({ program: binaries.speechBench, table, section, requireFile });
 
   process.stderr.write(`measured in ${Math.round((performance.now() - started) / 1000)} s\n`);
   process.stdout.write(`${table.render()}\n`);

@@ -11,7 +11,8 @@ function number(value) {
 
 function figure(series) {
   if (!series) return '';
-  return `${number(series.median)} (${number(series.min)}–${number(series.max)}) ${series.unit}`;
+  const range = series.samples.length > 1 ? ` (${number(series.min)}–${number(series.max)})` : '';
+  return `${number(series.median)}${range} ${series.unit}`.trimEnd();
 }
 
 class Table {
