@@ -1,15 +1,11 @@
 // corvina-speech-server: offline transcription and voice-matched synthesis over HTTP for Corvina.
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
-#include "asr/recognizer.hpp"
-#include "http/http_server.hpp"
-#include "http/job_gate.hpp"
-#include "service/local_speech_service.hpp"
+#include "service/speech_server.hpp"
 
 namespace {
 
@@ -17,19 +13,11 @@ using namespace corvina::speech;
 
 constexpr int exit_usage = 2;
 constexpr int exit_failure = 1;
-// Heavy requests that may wait for a worker; the rest are answered 503 at once, which leaves most of
-// the HTTP threads free for /health and the like.
-constexpr std::size_t heavy_jobs_waiting = 8;
 
 void log_line(const std::string& line) {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     std::cerr << line << std::endl;
-}
-
-int heavy_job_count(const ServerOptions& options) {
-    if (options.heavy_jobs > 0) return options.heavy_jobs;
-    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
 // SIGINT and SIGTERM are blocked in every thread and taken by one thread that stops the server, so
@@ -46,23 +34,15 @@ int run(const ServerOptions& options) {
     const sigset_t signals = termination_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    const int heavy_jobs = heavy_job_count(options);
-    auto recognizer = Recognizer::load({.model_dir = options.asr_model_dir, .max_decoders = heavy_jobs});
-    if (!recognizer) log_line("transcription unavailable: " + recognizer.error());
-
-    LocalSpeechService service(recognizer ? std::move(recognizer).value() : nullptr);
-    JobGate gate(heavy_jobs, heavy_jobs_waiting);
-    SpeechApi api(service, gate);
-    HttpServer server(options, api, log_line);
-
+    SpeechServer server(options, log_line);
     auto port = server.bind();
     if (!port) {
         log_line("corvina-speech-server: " + port.error());
         return exit_failure;
     }
     log_line("corvina-speech-server listening on http://" + options.host + ":" + std::to_string(*port) +
-             " (transcription " + (service.transcription_available() ? "ready" : "unavailable") + ", " +
-             std::to_string(heavy_jobs) + " heavy jobs at once)");
+             " (transcription " + (server.transcription_available() ? "ready" : "unavailable") + ", " +
+             std::to_string(server.heavy_jobs()) + " heavy jobs at once)");
 
     std::atomic<bool> signalled = false;
     std::thread signal_waiter([&] {

@@ -24,6 +24,19 @@ std::string collapse_white_space(const std::string& text) {
 
 } // namespace
 
+LocalSpeechService::LocalSpeechService(std::unique_ptr<Recognizer> recognizer)
+    : m_recognizer(std::move(recognizer)),
+      m_prepared(std::async(std::launch::async, [this] { m_synthesizer.prepare(); })) {}
+
+// A preparation that failed (an engine that cannot start) is not an error here: the first synthesis
+// runs into the same failure and reports it.
+LocalSpeechService::~LocalSpeechService() {
+    try {
+        m_prepared.get();
+    } catch (const std::exception&) {
+    }
+}
+
 SpeechResult<Transcript> LocalSpeechService::transcribe(std::span<const std::uint8_t> audio_file) {
     if (!m_recognizer) return fail(ErrorKind::Unavailable, transcription_unavailable);
     auto audio = decode_audio(audio_file, {.sample_rate = Recognizer::sample_rate, .max_seconds = max_audio_seconds});

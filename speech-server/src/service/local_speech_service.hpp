@@ -1,6 +1,7 @@
 #pragma once
 // The speech engines of this machine behind the HTTP interface: FFmpeg intake, pocketsphinx
 // recognition, matched flite/espeak-ng synthesis, WAV output.
+#include <future>
 #include <memory>
 #include <string>
 
@@ -14,8 +15,10 @@ class LocalSpeechService final : public SpeechService {
 public:
     static constexpr double max_audio_seconds = 300.0;
 
-    // Without a recogniser (its model did not load) transcription is reported unavailable.
-    explicit LocalSpeechService(std::unique_ptr<Recognizer> recognizer) : m_recognizer(std::move(recognizer)) {}
+    // Without a recogniser (its model did not load) transcription is reported unavailable. The base
+    // voices are analysed in the background from the start, so that no request waits for it.
+    explicit LocalSpeechService(std::unique_ptr<Recognizer> recognizer);
+    ~LocalSpeechService() override;
 
     bool transcription_available() const override { return m_recognizer != nullptr; }
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t> audio_file) override;
@@ -24,6 +27,7 @@ public:
 private:
     std::unique_ptr<Recognizer> m_recognizer;
     Synthesizer m_synthesizer;
+    std::future<void> m_prepared;
 };
 
 } // namespace corvina::speech

@@ -65,11 +65,14 @@ Unexpected<SpeechError> nothing_to_say() {
 
 const std::vector<Synthesizer::CalibratedVoice>& Synthesizer::calibrated_voices() {
     std::call_once(m_calibrated, [this] {
-        auto calibrate = [this](const BaseVoice& voice) {
-            m_voices.push_back({voice, analyse_voice(speak(voice, english, calibration_text))});
+        // Filled aside, so that an engine failing half-way leaves nothing behind for the next attempt.
+        std::vector<CalibratedVoice> voices;
+        auto calibrate = [&voices](const BaseVoice& voice) {
+            voices.push_back({voice, analyse_voice(speak(voice, english, calibration_text))});
         };
         std::for_each(flite_voices.begin(), flite_voices.end(), calibrate);
         std::for_each(espeak_variants.begin(), espeak_variants.end(), calibrate);
+        m_voices = std::move(voices);
     });
     return m_voices;
 }

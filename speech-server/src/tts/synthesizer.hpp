@@ -26,6 +26,9 @@ struct SynthesisOutput {
 
 class Synthesizer {
 public:
+    // Analyses the base voices now rather than in the first synthesis; safe to call from any thread.
+    void prepare() { calibrated_voices(); }
+
     SpeechResult<SynthesisOutput> synthesise(SynthesisInput input);
 
 private:

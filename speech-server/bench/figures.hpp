@@ -1,0 +1,45 @@
+#pragma once
+// Shared pieces of the speech server's benchmark: CPU clocks, summaries and the report.
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace corvina::speech::bench {
+
+// CPU time of the calling thread: the engines do their work in the thread that calls them.
+inline double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+inline double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+inline double maximum(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file);
+// Runs a command line built from the benchmark's own constants; throws when it fails.
+void run_tool(const std::string& command_line);
+
+// Each section returns its figures as JSON (samples included, so that a caller can summarise them its
+// own way) and prints a readable summary to standard error.
+nlohmann::json measure_recognition();
+nlohmann::json measure_synthesis(const std::filesystem::path& work_dir);
+nlohmann::json measure_health_under_load(const std::filesystem::path& work_dir);
+
+// The recordings of Debian's pocketsphinx-testdata with their transcription.
+inline const std::filesystem::path read_speech_directory = "/usr/share/pocketsphinx/test/data/librivox";
+
+} // namespace corvina::speech::bench

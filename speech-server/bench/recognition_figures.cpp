@@ -1,0 +1,93 @@
+// Word error rate and CPU time of transcription on read speech.
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "figures.hpp"
+#include "audio/audio_decoder.hpp"
+#include "service/local_speech_service.hpp"
+
+namespace corvina::speech::bench {
+namespace {
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;) words.push_back(word);
+    return words;
+}
+
+std::size_t edit_distance(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
+    std::vector<std::size_t> row(hypothesis.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= reference.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
+            const std::size_t substitution = diagonal + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1);
+            diagonal = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution});
+        }
+    }
+    return row.back();
+}
+
+struct Utterance {
+    std::string id;
+    std::string text;
+};
+
+// Lines such as "<s> he was not an ill disposed young man </s> (sense_and_sensibility_01_austen_64kb-0880)".
+std::vector<Utterance> read_transcription() {
+    std::ifstream file(read_speech_directory / "transcription");
+    const std::regex line_pattern(R"(<s>\s*(.*?)\s*</s>\s*\((.+)\))");
+    std::vector<Utterance> utterances;
+    for (std::string line; std::getline(file, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, line_pattern)) utterances.push_back({match[2], match[1]});
+    }
+    if (utterances.empty()) throw std::runtime_error("no transcription in " + read_speech_directory.string());
+    return utterances;
+}
+
+} // namespace
+
+nlohmann::json measure_recognition() {
+    auto recognizer = Recognizer::load({});
+    if (!recognizer) throw std::runtime_error("recognition model: " + recognizer.error());
+    LocalSpeechService service(std::move(recognizer).value());
+
+    std::size_t errors = 0, words = 0;
+    double cpu_total = 0.0, audio_total = 0.0;
+    nlohmann::json files = nlohmann::json::array();
+    std::fprintf(stderr, "recognition (pocketsphinx, read speech of pocketsphinx-testdata):\n");
+    for (const auto& utterance : read_transcription()) {
+        const auto bytes = read_file(read_speech_directory / (utterance.id + ".wav"));
+        const double audio_seconds = decode_audio(bytes, {}).value().seconds();
+        const double started = thread_cpu_seconds();
+        auto transcript = service.transcribe(bytes);
+        const double cpu = thread_cpu_seconds() - started;
+        if (!transcript) throw std::runtime_error(utterance.id + ": " + transcript.error().detail);
+
+        const auto reference = words_of(utterance.text);
+        const std::size_t utterance_errors = edit_distance(reference, words_of(transcript->text));
+        errors += utterance_errors;
+        words += reference.size();
+        cpu_total += cpu;
+        audio_total += audio_seconds;
+        files.push_back({{"file", utterance.id}, {"reference", utterance.text}, {"hypothesis", transcript->text},
+                         {"errors", utterance_errors}, {"words", reference.size()}, {"audio_seconds", audio_seconds},
+                         {"cpu_seconds", cpu}, {"cpu_per_audio_second", cpu / audio_seconds}});
+        std::fprintf(stderr, "  %-44s %2zu/%2zu errors  CPU %.2f s for %.2f s  \"%s\"\n", utterance.id.c_str(),
+                     utterance_errors, reference.size(), cpu, audio_seconds, transcript->text.c_str());
+    }
+    const double word_error_rate = double(errors) / double(words);
+    std::fprintf(stderr, "  word error rate %.1f %% (%zu of %zu words; goal at most 35 %%)\n", 100.0 * word_error_rate,
+                 errors, words);
+    std::fprintf(stderr, "  CPU %.2f s per s of audio (goal under 0.35)\n", cpu_total / audio_total);
+    return {{"word_error_rate", word_error_rate}, {"word_errors", errors}, {"words", words},
+            {"cpu_per_audio_second", cpu_total / audio_total}, {"files", files}};
+}
+
+} // namespace corvina::speech::bench

@@ -1,0 +1,51 @@
+// corvina-speech-bench: the speech server's figures. A readable report goes to standard error; with
+// --json the figures, samples included, go to standard output as one JSON object.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <stdexcept>
+
+#include "figures.hpp"
+
+namespace corvina::speech::bench {
+
+std::vector<std::uint8_t> read_file(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) throw std::runtime_error("cannot read " + file.string());
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+void run_tool(const std::string& command_line) {
+    if (std::system(command_line.c_str()) != 0) throw std::runtime_error("failed: " + command_line);
+}
+
+} // namespace corvina::speech::bench
+
+int main(int argc, char** argv) {
+    using namespace corvina::speech::bench;
+    const bool json_output = argc == 2 && std::string_view(argv[1]) == "--json";
+    if (argc > 2 || (argc == 2 && !json_output)) {
+        std::cerr << "usage: corvina-speech-bench [--json]\n";
+        return 2;
+    }
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "corvina-speech-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::cerr << "corvina-speech-bench: cannot create a temporary directory\n";
+        return 1;
+    }
+    const std::filesystem::path work_dir = pattern;
+    int status = 0;
+    try {
+        const nlohmann::json figures{{"recognition", measure_recognition()},
+                                     {"synthesis", measure_synthesis(work_dir)},
+                                     {"health_under_load", measure_health_under_load(work_dir)}};
+        if (json_output) std::cout << figures.dump(2) << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "corvina-speech-bench: " << error.what() << "\n";
+        status = 1;
+    }
+    std::filesystem::remove_all(work_dir);
+    return status;
+}

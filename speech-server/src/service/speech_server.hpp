@@ -1,0 +1,38 @@
+#pragma once
+// The whole speech server as the executable runs it: engines, admission of heavy jobs, HTTP.
+#include <memory>
+#include <string>
+
+#include "http/http_server.hpp"
+#include "http/job_gate.hpp"
+#include "http/server_options.hpp"
+#include "service/local_speech_service.hpp"
+
+namespace corvina::speech {
+
+class SpeechServer {
+public:
+    // Heavy requests that may wait for a worker; any more are answered 503 at once, which leaves most
+    // of the HTTP threads free for /health and the like.
+    static constexpr std::size_t heavy_jobs_waiting = 8;
+
+    // Loads the recognition model (when it fails, transcription is reported unavailable and the reason
+    // logged) and prepares the HTTP server; nothing listens before bind().
+    SpeechServer(const ServerOptions& options, HttpServer::LogSink log);
+
+    Expected<int, std::string> bind() { return m_http.bind(); }
+    void serve() { m_http.serve(); }
+    void stop() { m_http.stop(); }
+
+    int heavy_jobs() const { return m_heavy_jobs; }
+    bool transcription_available() const { return m_service.transcription_available(); }
+
+private:
+    int m_heavy_jobs;
+    LocalSpeechService m_service;
+    JobGate m_gate;
+    SpeechApi m_api;
+    HttpServer m_http;
+};
+
+} // namespace corvina::speech
