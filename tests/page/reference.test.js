@@ -187,6 +187,8 @@ test('a file that cannot be read changes nothing', async () => {
     document.body.append(holder);
   });
   await page.setInputFiles('#holder', onDisk);
+  // Reading the size makes the browser take its snapshot of the file now, before the change.
+  assert.equal(await page.$eval('#holder', (holder) => holder.files[0].size), 'original bytes'.length);
   fs.writeFileSync(onDisk, 'changed afterwards, and longer');
   const readError = await page.evaluate(async () => {
     const file = document.getElementById('holder').files[0];
