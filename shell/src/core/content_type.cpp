@@ -17,10 +17,14 @@ using GlibString = std::unique_ptr<gchar, GFreeDeleter>;
 
 constexpr std::string_view fallback_type = "text/html";
 
-// Web formats that the MIME database of Debian 12 (shared-mime-info 2.2) does not know by extension.
+// Web formats that the MIME database of Debian 12 (shared-mime-info 2.2) does not know by extension; an entry
+// can go once the database names the type itself.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 1> web_types_missing_from_database{{
     {".wasm", "application/wasm"},
 }};
+
+// In lower case; compared ignoring case.
+constexpr std::array<std::string_view, 2> html_openings{"<!doctype html", "<html"};
 
 bool is_html_space(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
@@ -70,7 +74,7 @@ bool looks_like_html(std::string_view body) {
     std::size_t start = 0;
     while (start < body.size() && is_html_space(body[start])) ++start;
     const auto rest = body.substr(start);
-    for (const std::string_view opening : {std::string_view("<!doctype html"), std::string_view("<html")}) {
+    for (const auto opening : html_openings) {
         if (starts_with_ignoring_case(rest, opening) && rest.size() > opening.size() &&
             (is_html_space(rest[opening.size()]) || rest[opening.size()] == '>')) {
             return true;
