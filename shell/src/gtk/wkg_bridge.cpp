@@ -2,7 +2,6 @@
 
 #include <jsc/jsc.h>
 
-#include <cstdint>
 #include <utility>
 
 #include "core/command_bridge.hpp"
@@ -21,21 +20,6 @@ ReplyPtr keep_reply(WebKitScriptMessageReply* reply) {
     return ReplyPtr(webkit_script_message_reply_ref(reply), ReplyUnref{});
 }
 
-std::optional<RawBytes> binary_data(JSCValue* value) {
-    gsize length = 0;
-    const void* data = nullptr;
-    if (jsc_value_is_array_buffer(value)) {
-        data = jsc_value_array_buffer_get_data(value, &length);
-    } else if (jsc_value_is_typed_array(value)) {
-        data = jsc_value_typed_array_get_data(value, nullptr);
-        length = jsc_value_typed_array_get_size(value);  // in bytes, whatever the element type
-    } else {
-        return std::nullopt;
-    }
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    return RawBytes(bytes, bytes + length);
-}
-
 nlohmann::json to_json(JSCValue* value) {
     GCharPtr text(jsc_value_to_json(value, 0));
     // Values JSON cannot express (undefined, a function, a cycle) arrive as null and are refused as such.
@@ -43,19 +27,9 @@ nlohmann::json to_json(JSCValue* value) {
     return nlohmann::json::parse(text.get(), nullptr, false);
 }
 
-// The page's message as a bridge message; arguments that are an ArrayBuffer or a typed array travel as bytes.
-Result<BridgeMessage> read_message(JSCValue* message) {
-    if (jsc_value_is_object(message) && jsc_value_object_has_property(message, "args")) {
-        auto args = adopt(jsc_value_object_get_property(message, "args"));
-        if (auto bytes = binary_data(args.get())) {
-            auto command = adopt(jsc_value_object_get_property(message, "cmd"));
-            auto parsed = parse_bridge_message({{"cmd", to_json(command.get())}});
-            if (parsed) parsed.value().args = std::move(*bytes);
-            return parsed;
-        }
-    }
-    return parse_bridge_message(to_json(message));
-}
+// The page's message as a bridge message. WebKit hands the message over as JSON-like data: an ArrayBuffer or a
+// typed array arrives as an object of its bytes, so the dispatcher sees JSON arguments, never raw bytes.
+Result<BridgeMessage> read_message(JSCValue* message) { return parse_bridge_message(to_json(message)); }
 
 GObjectPtr<JSCValue> to_script_value(JSCContext* context, const nlohmann::json& value) {
     // A string (a whole file as base64 text, for one) goes across as it is, without a JSON round trip.

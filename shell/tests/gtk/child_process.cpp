@@ -123,4 +123,8 @@ std::string read_text(const std::filesystem::path& file) {
     return text.str();
 }
 
+void write_text(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
 } // namespace corvina::testing

@@ -49,5 +49,6 @@ private:
 };
 
 std::string read_text(const std::filesystem::path& file);
+void write_text(const std::filesystem::path& file, const std::string& text);
 
 } // namespace corvina::testing

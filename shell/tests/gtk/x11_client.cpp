@@ -51,8 +51,8 @@ std::optional<WindowId> X11Client::wait_for_window(const std::function<bool(pid_
             if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable) {
                 continue;
             }
-            const auto pid = cardinal_property(children[i], "_NET_WM_PID");
-            if (!pid.empty() && is_owner(static_cast<pid_t>(pid.front()))) found = children[i];
+            const pid_t owner = window_pid(children[i]);
+            if (owner != 0 && is_owner(owner)) found = children[i];
         }
         if (children) XFree(children);
         if (found) return found;
@@ -61,9 +61,9 @@ std::optional<WindowId> X11Client::wait_for_window(const std::function<bool(pid_
     return std::nullopt;
 }
 
-bool X11Client::exists(WindowId window) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(m_display, window, &attributes) != 0;
+pid_t X11Client::window_pid(WindowId window) {
+    const auto pid = cardinal_property(window, "_NET_WM_PID");
+    return pid.empty() ? 0 : static_cast<pid_t>(pid.front());
 }
 
 WindowClass X11Client::window_class(WindowId window) {

@@ -57,7 +57,7 @@ public:
     // The first mapped top-level window whose owning process satisfies `is_owner`, once there is one.
     std::optional<WindowId> wait_for_window(const std::function<bool(pid_t)>& is_owner,
                                             std::chrono::milliseconds timeout);
-    bool exists(WindowId window);
+    pid_t window_pid(WindowId window);  // the owner the toolkit declares, 0 when none
 
     WindowClass window_class(WindowId window);
     std::string title(WindowId window);

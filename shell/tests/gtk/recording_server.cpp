@@ -1,0 +1,51 @@
+#include "recording_server.hpp"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace corvina::testing {
+
+RecordingServer::RecordingServer() : m_server(std::make_unique<httplib::Server>()) {
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back({request.method, request.path, request.get_header_value("Origin"),
+                                  request.get_header_value("Access-Control-Request-Method")});
+        }
+        response.set_header("Access-Control-Allow-Origin", "*");
+        if (request.method == "OPTIONS") {
+            response.set_header("Access-Control-Allow-Methods", "GET, POST");
+            response.set_header("Access-Control-Allow-Headers", "content-type");
+            response.status = 204;
+        } else {
+            response.set_content("recorded", "text/plain");
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    m_port = m_server->bind_to_any_port("127.0.0.1");
+    if (m_port <= 0) throw std::runtime_error("cannot bind the recording server");
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+}
+
+RecordingServer::~RecordingServer() {
+    m_server->stop();
+    m_thread.join();
+}
+
+std::string RecordingServer::address(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<RecordedRequest> RecordingServer::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+bool RecordingServer::received(const std::string& path) const {
+    const auto all = requests();
+    return std::any_of(all.begin(), all.end(), [&path](const RecordedRequest& request) { return request.path == path; });
+}
+
+} // namespace corvina::testing
