@@ -1,0 +1,78 @@
+'use strict';
+/**
+ * The real speech server (corvina-speech-server from the build folder) as a child process on a free or given
+ * loopback port, started and stopped by the fault tests and the load run.
+ *
+ *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });
+ *   server.url, server.port, server.pid
+ *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
+ *   const again = await SpeechServerProcess.start({ port: server.port, ... });
+ */
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
+
+// Loading the recognition model takes a few seconds on a busy machine.
+const START_LIMIT_MS = 90000;
+
+function serverBinary() {
+  const buildDir = process.env.CORVINA_BUILD_DIR ?? path.join(__dirname, '..', '..', 'build', 'dev');
+  const binary = path.join(buildDir, 'speech-server', 'corvina-speech-server');
+  assert.ok(fs.existsSync(binary), `${binary} is missing: build it, or set CORVINA_BUILD_DIR to its build folder`);
+  return binary;
+}
+
+class SpeechServerProcess {
+  static async start({ port = 0, allowOrigin, jobs = 1 } = {}) {
+    const args = ['--host', '127.0.0.1', '--port', String(port), '--jobs', String(jobs)];
+    if (allowOrigin) args.push('--allow-origin', allowOrigin);
+    const child = spawn(serverBinary(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    const server = new SpeechServerProcess(child);
+    await server.listening();
+    return server;
+  }
+
+  constructor(child) {
+    this.child = child;
+    this.pid = child.pid;
+    this.log = '';
+    this.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+    child.stderr.setEncoding('utf8');
+    child.stderr.on('data', (text) => (this.log += text));
+  }
+
+  listening() {
+    return new Promise((resolve, reject) => {
+      const limit = setTimeout(() => {
+        this.kill('SIGKILL');
+        reject(new Error(`the speech server did not start listening; its log:\n${this.log}`));
+      }, START_LIMIT_MS);
+      const check = () => {
+        const match = this.log.match(/listening on (http:\/\/127\.0\.0\.1:(\d+))/);
+        if (!match) return;
+        clearTimeout(limit);
+        this.child.stderr.off('data', check);
+        [this.url, this.port] = [match[1], Number(match[2])];
+        resolve();
+      };
+      this.child.stderr.on('data', check);
+      this.exited.then(({ code, signal }) => {
+        clearTimeout(limit);
+        reject(new Error(`the speech server ended (${code ?? signal}) before listening; its log:\n${this.log}`));
+      });
+    });
+  }
+
+  kill(signal = 'SIGTERM') {
+    if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill(signal);
+  }
+
+  /** Ends the server (SIGTERM) and waits for it. */
+  async stop() {
+    this.kill('SIGTERM');
+    return this.exited;
+  }
+}
+
+module.exports = { SpeechServerProcess };
