@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "os_error.hpp"
 
 namespace corvina {
 namespace {
@@ -42,10 +43,6 @@ void* assemble_context(void* argument) {
     return nullptr;
 }
 
-std::string os_error(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
-}
-
 // The one place where a fatal start-up error becomes its report and the exit status.
 [[noreturn]] void exit_fatally(const std::string& report) {
     std::fprintf(stderr, "%s\n", report.c_str());
@@ -68,7 +65,7 @@ AppContext assemble_on_context_thread(const ContextAssembler& assemble) {
     pthread_t handle;
     int error = pthread_attr_setstacksize(&thread.attributes, context_thread_stack_size);
     if (error == 0) error = pthread_create(&handle, &thread.attributes, assemble_context, &job);
-    if (error != 0) exit_fatally("unable to create thread with 8MiB stack: " + os_error(error));
+    if (error != 0) exit_fatally("unable to create thread with 8MiB stack: " + os_error_text(error));
     pthread_join(handle, nullptr);
     if (!job.context) exit_fatally("the application context failed during its creation: " + job.failure);
     return std::move(*job.context);
