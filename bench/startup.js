@@ -46,35 +46,45 @@ function freshProfile() {
   return { home, env };
 }
 
-async function measureOnce(peer, server) {
-  const profile = freshProfile();
-  let child;
-  const shown = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => {
+// Resolves with the time and the CPU seconds of `child`'s processes when its page's first request arrives.
+// Only a request from the child's own processes counts, not one from the previous peer or another program.
+function pageShown(server, peer, child) {
+  return new Promise((resolve, reject) => {
+    const settle = (outcome) => {
+      clearTimeout(timer);
       server.http.off('request', onRequest);
-      reject(new Error(`${peer.name}: the page sent nothing within 30 s`));
-    }, LOAD_TIME_LIMIT_MS);
-    // Only a request from this run's processes counts: one still on its way from the previous peer must not.
+      child.off('exit', onExit);
+      child.off('error', onError);
+      outcome();
+    };
+    const timer = setTimeout(() => settle(() => reject(new Error(`${peer.name}: the page sent nothing within 30 s`))),
+      LOAD_TIME_LIMIT_MS);
+    const onError = (error) => settle(() => reject(error));
+    const onExit = (code, signal) =>
+      settle(() => reject(new Error(`${peer.name} ended (${signal ?? `status ${code}`}) before its page was shown`)));
     function onRequest(request) {
       const at = performance.now();
       const tree = processTree(child.pid);
       const cpu = cpuSeconds(tree);
-      if (!holdsConnection(tree, request.socket.remotePort, PAGE_SERVER_PORT)) return;
-      clearTimeout(timer);
-      server.http.off('request', onRequest);
-      resolve({ at, cpu });
+      if (holdsConnection(tree, request.socket.remotePort, PAGE_SERVER_PORT)) settle(() => resolve({ at, cpu }));
     }
     server.http.prependListener('request', onRequest);
+    child.once('exit', onExit);
+    child.once('error', onError);
   });
+}
+
+async function measureOnce(peer, server) {
+  const profile = freshProfile();
   const started = performance.now();
-  child = launch(peer.command, peer.args(`${profile.home}/chromium`), profile.env);
+  const child = launch(peer.command, peer.args(`${profile.home}/chromium`), profile.env);
   try {
-    const { at, cpu } = await shown;
+    const { at, cpu } = await pageShown(server, peer, child);
     await sleep(SETTLE_MS);
     const pids = processTree(child.pid);
     return { wallMs: at - started, cpuMs: cpu * 1000, memory: memoryMiB(pids), processes: pids.length };
   } finally {
-    await end(child);
+    if (child.pid) await end(child);
     fs.rmSync(profile.home, { recursive: true, force: true });
   }
 }

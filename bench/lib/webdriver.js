@@ -21,6 +21,7 @@ class WebDriverSession {
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', ['--host=127.0.0.1', `--port=${port}`], { detached: true, stdio: 'ignore' });
     const session = new WebDriverSession(driver, `http://127.0.0.1:${port}`);
+    driver.once('error', (error) => (session.driverError = error));
     try {
       await session.waitUntilReady();
       const capabilities = { 'webkitgtk:browserOptions': { binary: applicationBinary, args: [] } };
@@ -38,10 +39,12 @@ class WebDriverSession {
     this.driver = driver;
     this.url = url;
     this.id = null;
+    this.driverError = null;
   }
 
   async waitUntilReady() {
     for (let attempt = 0; attempt < 200; attempt++) {
+      if (this.driverError) throw new Error(`WebKitWebDriver: ${this.driverError.message}`);
       if (this.driver.exitCode !== null) break;
       try {
         await this.command('GET', '/status');
@@ -72,7 +75,7 @@ class WebDriverSession {
   async close() {
     if (this.id) await this.command('DELETE', `/session/${this.id}`).catch(() => {});
     this.id = null;
-    await end(this.driver);
+    if (this.driver.pid) await end(this.driver);
   }
 }
 
