@@ -36,30 +36,42 @@ Rect X11Client::screen() const {
     return {0, 0, DisplayWidth(m_display, screen), DisplayHeight(m_display, screen)};
 }
 
+namespace {
+
+// The root window's children that are shown.
+std::vector<Window> shown_windows(Display* display) {
+    Window root_return = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count);
+    std::vector<Window> shown;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
+            shown.push_back(children[i]);
+        }
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+} // namespace
+
 std::optional<WindowId> X11Client::wait_for_window(const std::function<bool(pid_t)>& is_owner,
                                                    std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     do {
-        Window root_return = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        XQueryTree(m_display, DefaultRootWindow(m_display), &root_return, &parent, &children, &count);
-        std::optional<WindowId> found;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
-            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable) {
-                continue;
-            }
-            const pid_t owner = window_pid(children[i]);
-            if (owner != 0 && is_owner(owner)) found = children[i];
+        for (Window window : shown_windows(m_display)) {
+            const pid_t owner = window_pid(window);
+            if (owner != 0 && is_owner(owner)) return window;
         }
-        if (children) XFree(children);
-        if (found) return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
 }
+
+int X11Client::shown_window_count() { return static_cast<int>(shown_windows(m_display).size()); }
 
 pid_t X11Client::window_pid(WindowId window) {
     const auto pid = cardinal_property(window, "_NET_WM_PID");
@@ -145,13 +157,13 @@ void X11Client::move_pointer(int x, int y) {
     flush();
 }
 
-void X11Client::press_button() {
-    XTestFakeButtonEvent(m_display, Button1, True, CurrentTime);
+void X11Client::press_button(unsigned button) {
+    XTestFakeButtonEvent(m_display, button, True, CurrentTime);
     flush();
 }
 
-void X11Client::release_button() {
-    XTestFakeButtonEvent(m_display, Button1, False, CurrentTime);
+void X11Client::release_button(unsigned button) {
+    XTestFakeButtonEvent(m_display, button, False, CurrentTime);
     flush();
 }
 

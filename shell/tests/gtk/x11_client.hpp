@@ -58,6 +58,8 @@ public:
     std::optional<WindowId> wait_for_window(const std::function<bool(pid_t)>& is_owner,
                                             std::chrono::milliseconds timeout);
     pid_t window_pid(WindowId window);  // the owner the toolkit declares, 0 when none
+    // How many windows are shown on the screen now: top-level windows, popup menus and the like.
+    int shown_window_count();
 
     WindowClass window_class(WindowId window);
     std::string title(WindowId window);
@@ -71,8 +73,8 @@ public:
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "q"}.
     void press_keys(const std::vector<std::string>& keys);
     void move_pointer(int x, int y);
-    void press_button();
-    void release_button();
+    void press_button(unsigned button = 1);  // 1 is the primary button, 3 the secondary one
+    void release_button(unsigned button = 1);
 
     Image capture(const Rect& area);
 
