@@ -2,4 +2,9 @@
 function(corvina_strict_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror)
+  # g++ 12 reports false overlaps inside libstdc++'s string concatenation at -O3 (GCC bug 105329,
+  # fixed in g++ 13); drop this when the toolchain moves on.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
