@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include <string>
 #include <utility>
 
 #include "core/command_bridge.hpp"
@@ -61,8 +62,8 @@ Result<std::unique_ptr<CommandBridge>> CommandBridge::attach(WebKitWebView* view
     std::unique_ptr<CommandBridge> bridge(new CommandBridge(view, std::move(window_label), std::move(dispatcher)));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     // Connected before the registration, so no message can arrive unheard.
-    bridge->m_message = SignalConnection(content, "script-message-with-reply-received::corvina",
-                                         G_CALLBACK(on_message), bridge.get());
+    const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
+    bridge->m_message = SignalConnection(content, signal.c_str(), G_CALLBACK(on_message), bridge.get());
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr)) {
         return Error{"cannot register the command bridge's message handler"};
     }

@@ -106,6 +106,18 @@ TEST_F(ReleaseApplication, ShowsThePageUnderAnOverlayTitleBar) {
     EXPECT_EQ(shot.count({page->width / 2 - 40, 34, 80, 10}, light), 0);
 }
 
+// Without a window manager nothing grants the request, so the test takes the window manager's place and
+// looks at what the window asks for.
+TEST_F(ReleaseApplication, AsksForFullScreenOnF11) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(wait_for_page(*x11, window, start_timeout)) << "the page was not drawn";
+    const Rect frame = x11->frame(window);
+    x11->move_pointer(frame.x + frame.width / 2, frame.y + frame.height / 2);
+    x11->listen_to_window_manager_requests();
+    x11->press_keys({"F11"});
+    EXPECT_TRUE(x11->wait_for_state_request(window, "_NET_WM_STATE_FULLSCREEN", 5s));
+}
+
 struct Ending {
     const char* name;
     std::vector<std::string> arguments;  // ignored by the application

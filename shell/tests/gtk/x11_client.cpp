@@ -128,6 +128,33 @@ std::vector<std::uint8_t> X11Client::icon(WindowId window, int size) {
     return {};
 }
 
+void X11Client::listen_to_window_manager_requests() {
+    XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+    flush();
+}
+
+bool X11Client::wait_for_state_request(WindowId window, const std::string& state, std::chrono::milliseconds timeout) {
+    // A client asks for a state with a _NET_WM_STATE message to the root window: action, then the states.
+    constexpr long add_state = 1;
+    const Atom state_message = XInternAtom(m_display, "_NET_WM_STATE", False);
+    const Atom wanted = XInternAtom(m_display, state.c_str(), False);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            const auto& message = event.xclient;
+            if (event.type == ClientMessage && message.window == window && message.message_type == state_message &&
+                message.data.l[0] == add_state &&
+                (static_cast<Atom>(message.data.l[1]) == wanted || static_cast<Atom>(message.data.l[2]) == wanted)) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 void X11Client::request_close(WindowId window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

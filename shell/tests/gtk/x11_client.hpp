@@ -68,6 +68,11 @@ public:
     // The icon of the given size from _NET_WM_ICON, as RGBA bytes with rows from the top.
     std::vector<std::uint8_t> icon(WindowId window, int size);
 
+    // From now on, receives what the application asks of the window manager (there is none on this display).
+    void listen_to_window_manager_requests();
+    // Whether `window` asked, within `timeout`, for `state` (such as "_NET_WM_STATE_FULLSCREEN") to be added.
+    bool wait_for_state_request(WindowId window, const std::string& state, std::chrono::milliseconds timeout);
+
     // What a window manager sends when the user clicks the close button of the frame.
     void request_close(WindowId window);
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "q"}.
