@@ -9,7 +9,8 @@
 
 namespace corvina::gtk {
 
-// Moves the window when the user drags the page's declared drag region, which WebKitGTK itself ignores.
+// Moves the window when the user drags the page's declared drag region, which WebKitGTK itself ignores
+// (listed with the other workarounds in wkg_workarounds.hpp).
 // A script of the shell, in a script world of its own that the page cannot see, finds the region in the
 // page's style sheets and reports the start of a drag; the window then follows the pointer.
 class DragRegion {

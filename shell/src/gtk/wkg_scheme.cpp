@@ -8,6 +8,7 @@
 #include "core/app_config.hpp"
 #include "core/page_request.hpp"
 #include "glib_handles.hpp"
+#include "wkg_workarounds.hpp"
 
 namespace corvina::gtk {
 namespace {
@@ -32,10 +33,10 @@ void answer_request(WebKitURISchemeRequest* request, gpointer pages) {
 
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : answer.headers) {
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-        // WebKit takes the type from here for loading; the page's script sees only the header list above.
         if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0) {
-            webkit_uri_scheme_response_set_content_type(response.get(), value.c_str());
+            set_content_type(response.get(), headers, value.c_str());
+        } else {
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
         }
     }
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers over
