@@ -61,10 +61,17 @@ TEST_P(DragRegion, MovesTheWindowOnlyFromTheRegionItself) {
     constexpr int nudge = 2;  // the first movement, which starts a move
     x11.move_pointer(start_x, start_y);
     std::this_thread::sleep_for(100ms);
+    const int windows_before = x11.shown_window_count();
     x11.press_button();
     if (gesture.move_x != 0 || gesture.move_y != 0) {
         x11.move_pointer(start_x + nudge, start_y + nudge);
-        std::this_thread::sleep_for(500ms);  // the page reports the drag; the window takes the pointer
+        // The page reports the drag asynchronously; the window then takes the pointer, which the toolkit does
+        // through a window of its own when no window manager moves windows. A move that should not happen gets
+        // the same time to happen.
+        const auto deadline = std::chrono::steady_clock::now() + (gesture.moves_window ? 5s : 1s);
+        while (x11.shown_window_count() == windows_before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
         constexpr int steps = 10;
         for (int step = 1; step <= steps; ++step) {
             x11.move_pointer(start_x + gesture.move_x * step / steps, start_y + gesture.move_y * step / steps);
