@@ -282,15 +282,28 @@ protected:
 std::unique_ptr<ServerProcess> LimitedSpeechServer::server;
 
 TEST_F(LimitedSpeechServer, RefusesBodiesOverTheLimitWhetherSizedOrChunked) {
-    const std::string large(std::size_t(1) << 21, 'a');
-    expect_error(Client(server->port()).post("/v1/speech", large), 413, "1 MiB", page_origin, "sized body");
-    expect_error(Client(server->port()).post_chunked("/v1/speech", std::size_t(3) << 20), 413, "1 MiB", page_origin,
+    constexpr std::size_t mebibyte = std::size_t(1) << 20;
+    expect_error(Client(server->port()).post("/v1/speech", std::string(mebibyte + 64 * 1024, 'a')), 413, "1 MiB",
+                 page_origin, "sized body");
+    expect_error(Client(server->port()).post_chunked("/v1/speech", mebibyte + mebibyte / 2), 413, "1 MiB", page_origin,
                  "chunked body");
-    expect_error(Client(server->port()).post_chunked("/v1/transcribe", std::size_t(3) << 19), 413, "--max-body-mb",
+    expect_error(Client(server->port()).post_chunked("/v1/transcribe", mebibyte + mebibyte / 4), 413, "--max-body-mb",
                  page_origin, "chunked body to the transcription");
     // A chunked body within the limit is read whole.
     expect_error(Client(server->port()).post_chunked("/v1/speech", 256 * 1024), 400, "not valid JSON", page_origin,
                  "small chunked body");
+}
+
+TEST_F(LimitedSpeechServer, CutsOffAChunkedBodyFarOverTheLimitAndGoesOn) {
+    // Past twice the limit the server stops reading and closes; the client may see the 413 or only the
+    // closed connection, depending on how much it had sent by then.
+    const auto answer = Client(server->port()).post_chunked("/v1/speech", std::size_t(16) << 20);
+    if (answer) {
+        EXPECT_EQ(answer->status, 413);
+    }
+    const auto health = Client(server->port()).get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
 }
 
 TEST_F(LimitedSpeechServer, ReportsTranscriptionUnavailableWithoutItsModel) {

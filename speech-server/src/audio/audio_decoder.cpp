@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <mutex>
 #include <string>
 
@@ -11,7 +10,6 @@
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/error.h>
-#include <libavutil/opt.h>
 }
 
 namespace corvina::speech {

@@ -28,12 +28,13 @@ void send(httplib::Response& response, const Answer& answer) {
 struct LimitedBody {
     std::string text;
     bool too_large = false;
+    bool complete = true; // false when the client stopped sending before the end
 };
 
 LimitedBody read_body(const httplib::ContentReader& reader, std::size_t limit) {
     LimitedBody body;
     std::size_t discarded = 0;
-    const bool complete = reader([&](const char* data, std::size_t length) {
+    body.complete = reader([&](const char* data, std::size_t length) {
         if (!body.too_large && body.text.size() + length <= limit) {
             body.text.append(data, length);
             return true;
@@ -47,7 +48,6 @@ LimitedBody read_body(const httplib::ContentReader& reader, std::size_t limit) {
         discarded += length;
         return discarded <= 2 * limit;
     });
-    if (!complete) body.too_large = true;
     return body;
 }
 
@@ -119,6 +119,10 @@ void HttpServer::install_routes() {
             LimitedBody body = read_body(reader, limit);
             if (body.too_large || response.status == 413) {
                 send(response, {413, error_body(too_large_detail(limit))});
+                return;
+            }
+            if (!body.complete) {
+                send(response, {400, error_body("The request body ended before its announced end")});
                 return;
             }
             send(response, endpoint(body.text));

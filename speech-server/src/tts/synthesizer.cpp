@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "tts/formant_search.hpp"
 #include "tts/language_guess.hpp"

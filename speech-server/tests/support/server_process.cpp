@@ -1,16 +1,14 @@
 #include "support/server_process.hpp"
 
-#include <regex>
-
-#include <fcntl.h>
+#include <cstdlib>
 #include <stdexcept>
 
+#include <fcntl.h>
+
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace corvina::speech::testing {
 namespace {
@@ -28,23 +26,36 @@ struct Pipe {
 };
 
 // Starts the binary with `output` as its standard error, and as its standard output too when asked.
+// The child is ended with SIGTERM when the test program dies, so that a crashed or timed-out test
+// leaves no server behind holding its port and its output pipe.
 pid_t spawn(const std::vector<std::string>& arguments, int output, bool also_standard_output) {
-    std::vector<char*> argv;
     std::string program = CORVINA_SPEECH_SERVER_BINARY;
-    argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
+    std::vector<char*> argv{program.data()};
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-    if (also_standard_output) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + program);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot start " + program);
+    if (pid == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        dup2(output, STDERR_FILENO);
+        if (also_standard_output) dup2(output, STDOUT_FILENO);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
     return pid;
+}
+
+// The port of the server's "listening on http://127.0.0.1:PORT" line, or 0.
+int listening_port(const std::string& line) {
+    const std::string marker = "listening on http://127.0.0.1:";
+    const auto found = line.find(marker);
+    if (found == std::string::npos) return 0;
+    return std::atoi(line.c_str() + found + marker.size());
 }
 
 int wait_for_exit(pid_t pid) {
@@ -56,19 +67,20 @@ int wait_for_exit(pid_t pid) {
 } // namespace
 
 ServerProcess::ServerProcess(std::vector<std::string> arguments) {
+    // A client of this process writing to a connection the server has closed gets EPIPE, as in a
+    // browser, instead of ending the whole test program.
+    signal(SIGPIPE, SIG_IGN);
     arguments.insert(arguments.begin(), {"--port", "0"});
     Pipe log;
     m_pid = spawn(arguments, log.write, false);
     close(log.write);
     m_reader = std::thread([this, descriptor = log.read] { read_log(descriptor); });
 
-    const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+))");
     std::unique_lock lock(m_mutex);
     const bool started = m_changed.wait_for(lock, start_timeout, [&] {
         for (const auto& line : m_lines) {
-            std::smatch match;
-            if (std::regex_search(line, match, listening)) {
-                m_port = std::stoi(match[1]);
+            if (const int port = listening_port(line); port > 0) {
+                m_port = port;
                 return true;
             }
         }
