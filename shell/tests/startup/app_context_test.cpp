@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 
 namespace {
@@ -11,6 +12,11 @@ struct VersionCase {
     bool valid;
     corvina::Version version;
 };
+
+// Names the case by its text in test listings.
+void PrintTo(const VersionCase& version_case, std::ostream* out) {
+    *out << '"' << version_case.text << '"';
+}
 
 class ParseVersion : public testing::TestWithParam<VersionCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -80,6 +81,11 @@ struct FatalCase {
     corvina::ApplicationBuilder build;
     const char* report;  // the whole of standard error, as a regular expression
 };
+
+// Names the case in test listings.
+void PrintTo(const FatalCase& fatal, std::ostream* out) {
+    *out << fatal.name;
+}
 
 class StartFatalDeathTest : public testing::TestWithParam<FatalCase> {};
 

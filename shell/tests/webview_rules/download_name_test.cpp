@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,11 @@ struct NameCase {
     std::string_view given;
     std::string_view expected;
 };
+
+// Names the case by its input in test listings.
+void PrintTo(const NameCase& name_case, std::ostream* out) {
+    *out << '"' << name_case.given << '"';
+}
 
 class PlainFileName : public testing::TestWithParam<NameCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 
 namespace {
@@ -10,6 +11,11 @@ struct Case {
     std::string_view address;
     bool allowed;
 };
+
+// Names the case by its address in test listings.
+void PrintTo(const Case& address_case, std::ostream* out) {
+    *out << '"' << address_case.address << '"';
+}
 
 class NavigationRule : public testing::TestWithParam<Case> {};
 
