@@ -24,7 +24,7 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
     ServerOptions options;
     options.port = 0;
     SpeechServer server(options, [](const std::string&) {});
-    const int port = server.bind().value();
+    const int port = server.start().value();
     std::thread serving([&] { server.serve(); });
 
     const std::string body =

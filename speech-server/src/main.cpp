@@ -35,7 +35,7 @@ int run(const ServerOptions& options) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     SpeechServer server(options, log_line);
-    auto port = server.bind();
+    auto port = server.start();
     if (!port) {
         log_line("corvina-speech-server: " + port.error());
         return exit_failure;

@@ -20,6 +20,9 @@ public:
     explicit LocalSpeechService(std::unique_ptr<Recognizer> recognizer);
     ~LocalSpeechService() override;
 
+    // Only before the service is used from other threads.
+    void use_recognizer(std::unique_ptr<Recognizer> recognizer) { m_recognizer = std::move(recognizer); }
+
     bool transcription_available() const override { return m_recognizer != nullptr; }
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t> audio_file) override;
     SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override;

@@ -21,7 +21,13 @@ std::unique_ptr<Recognizer> load_recognizer(const ServerOptions& options, int de
 } // namespace
 
 SpeechServer::SpeechServer(const ServerOptions& options, HttpServer::LogSink log)
-    : m_heavy_jobs(heavy_job_count(options)), m_service(load_recognizer(options, m_heavy_jobs, log)),
-      m_gate(m_heavy_jobs, heavy_jobs_waiting), m_api(m_service, m_gate), m_http(options, m_api, std::move(log)) {}
+    : m_options(options), m_log(std::move(log)), m_heavy_jobs(heavy_job_count(options)), m_service(nullptr),
+      m_gate(m_heavy_jobs, heavy_jobs_waiting), m_api(m_service, m_gate), m_http(options, m_api, m_log) {}
+
+Expected<int, std::string> SpeechServer::start() {
+    auto port = m_http.bind();
+    if (port) m_service.use_recognizer(load_recognizer(m_options, m_heavy_jobs, m_log));
+    return port;
+}
 
 } // namespace corvina::speech

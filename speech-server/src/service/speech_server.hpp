@@ -16,11 +16,14 @@ public:
     // of the HTTP threads free for /health and the like.
     static constexpr std::size_t heavy_jobs_waiting = 8;
 
-    // Loads the recognition model (when it fails, transcription is reported unavailable and the reason
-    // logged) and prepares the HTTP server; nothing listens before bind().
+    // Prepares the engines and the HTTP server; nothing listens before start().
     SpeechServer(const ServerOptions& options, HttpServer::LogSink log);
 
-    Expected<int, std::string> bind() { return m_http.bind(); }
+    // Binds the port, then loads the recognition model (when that fails, transcription is reported
+    // unavailable and the reason logged). Clients that connect meanwhile wait in the listen queue
+    // instead of being refused, so an application started together with the server finds it at once.
+    // Returns the port bound.
+    Expected<int, std::string> start();
     void serve() { m_http.serve(); }
     void stop() { m_http.stop(); }
 
@@ -28,6 +31,8 @@ public:
     bool transcription_available() const { return m_service.transcription_available(); }
 
 private:
+    ServerOptions m_options;
+    HttpServer::LogSink m_log;
     int m_heavy_jobs;
     LocalSpeechService m_service;
     JobGate m_gate;
