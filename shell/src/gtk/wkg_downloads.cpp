@@ -1,6 +1,7 @@
 #include "wkg_downloads.hpp"
 
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +33,11 @@ Result<std::string> free_destination(const std::string& suggested_name) {
     if (g_mkdir_with_parents(folder.c_str(), 0755) != 0) {
         const int error = errno;
         return Error{"cannot create the folder " + folder + ": " + std::strerror(error)};
+    }
+    // Checked here so that a read-only folder is reported as such, not as WebKit's "Load request cancelled".
+    if (g_access(folder.c_str(), W_OK) != 0) {
+        const int error = errno;
+        return Error{"cannot write to the folder " + folder + ": " + std::strerror(error)};
     }
     auto name = first_free_file_name(plain_file_name(suggested_name), [&folder](const std::string& candidate) {
         GCharPtr path(g_build_filename(folder.c_str(), candidate.c_str(), nullptr));
