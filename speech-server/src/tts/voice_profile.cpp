@@ -7,9 +7,18 @@
 
 namespace corvina::speech {
 
+namespace {
+
+// Speech's fundamental lies far below 4 kHz, and YIN's cost grows with the square of the rate.
+constexpr int pitch_tracking_rate = 8000;
+
+} // namespace
+
 VoiceProfile analyse_voice(const MonoAudio& audio) {
     const MonoAudio analysed = resample(audio, SpectralFrames::sample_rate);
-    const std::vector<float> pitch = track_pitch(analysed.samples, analysed.sample_rate);
+    // Both analyses step by 10 ms, so pitch frame i and spectral frame i start at the same moment.
+    const MonoAudio for_pitch = resample(audio, pitch_tracking_rate);
+    const std::vector<float> pitch = track_pitch(for_pitch.samples, for_pitch.sample_rate);
     std::vector<bool> voiced(pitch.size());
     std::transform(pitch.begin(), pitch.end(), voiced.begin(), [](float hz) { return hz > 0.0f; });
 
