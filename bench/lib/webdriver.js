@@ -1,20 +1,9 @@
 'use strict';
 // A minimal WebDriver client for WebKitWebDriver: one session on a given application binary, scripts run in
 // its web view.
-const net = require('node:net');
+const { freePort } = require('../../tests/support/free-port');
 const { spawn } = require('node:child_process');
 const { end, sleep } = require('./launch');
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 class WebDriverSession {
   static async start(applicationBinary) {

@@ -17,6 +17,7 @@ const path = require('node:path');
 const { WebDriverServer, sleep } = require('./webdriver');
 const { lockDisplay } = require('./display-lock');
 const { FakeSpeechServer } = require('../support/fake-speech-server');
+const { builtProgram } = require('../support/build-output');
 
 const WAIT_MS = 10000;
 // A whole test file, start and stop of the application included: a hung step fails instead of stalling CI.
@@ -24,13 +25,6 @@ const SUITE_LIMIT_MS = 120000;
 // Waiting for the other test files' windows to close.
 const DISPLAY_WAIT_MS = 90000;
 const POLL_MS = 50;
-
-function automationBinary() {
-  const buildDir = process.env.CORVINA_BUILD_DIR ?? path.join(__dirname, '..', '..', 'build', 'dev');
-  const binary = path.join(buildDir, 'shell', 'corvina-ui-automation');
-  assert.ok(fs.existsSync(binary), `${binary} is missing: build it, or set CORVINA_BUILD_DIR to its build folder`);
-  return binary;
-}
 
 /** A home of its own, with XDG folders inside it and the download folder named in user-dirs.dirs. */
 function makeHome() {
@@ -148,7 +142,7 @@ class App {
 }
 
 async function startApp() {
-  const binary = automationBinary();
+  const binary = builtProgram('shell', 'corvina-ui-automation');
   const { home, downloads, env } = makeHome();
   const parts = { home, downloads };
   try {

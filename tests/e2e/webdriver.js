@@ -13,7 +13,7 @@
  * Every request has a time limit, so a stuck driver or application fails the test instead of hanging it.
  */
 const { spawn } = require('node:child_process');
-const net = require('node:net');
+const { freePort } = require('../support/free-port');
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 const REQUEST_LIMIT_MS = 30000;
@@ -21,17 +21,6 @@ const START_LIMIT_MS = 10000;
 
 function driverError(method, path, status, value) {
   return new Error(`${method} ${path}: ${value?.error ?? `HTTP ${status}`}: ${value?.message ?? ''}`);
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const { test, after } = require('node:test');
 const { makeWav } = require('../support/fake-speech-server');
 const { pageSuite, connectTo, clickConnect, settled, audioFile, pickFile, waitForPill, view } = require('../page/harness');
-const { SpeechServerProcess } = require('./speech-server-process');
+const { SpeechServerProcess } = require('../support/speech-server-process');
 
 const suite = pageSuite();
 const servers = [];

@@ -14,7 +14,7 @@ const path = require('node:path');
 const { makeWav } = require('../../support/fake-speech-server');
 
 if (process.argv[2]) process.env.CORVINA_BUILD_DIR = path.resolve(process.argv[2]);
-const { SpeechServerProcess } = require('../speech-server-process');
+const { SpeechServerProcess } = require('../../support/speech-server-process');
 
 const SYNTHESES = Number(process.env.CORVINA_LOAD_SYNTHESES ?? 12);
 const HEAVY_JOBS = 2;

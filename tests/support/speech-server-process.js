@@ -1,33 +1,25 @@
 'use strict';
 /**
  * The real speech server (corvina-speech-server from the build folder) as a child process on a free or given
- * loopback port, started and stopped by the fault tests and the load run.
+ * loopback port, started and stopped by the tests that need the real server and by the load run.
  *
  *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });
  *   server.url, server.port, server.pid
  *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
  *   const again = await SpeechServerProcess.start({ port: server.port, ... });
  */
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
 const { spawn } = require('node:child_process');
+const { builtProgram } = require('./build-output');
 
 // Loading the recognition model takes a few seconds on a busy machine.
 const START_LIMIT_MS = 90000;
-
-function serverBinary() {
-  const buildDir = process.env.CORVINA_BUILD_DIR ?? path.join(__dirname, '..', '..', 'build', 'dev');
-  const binary = path.join(buildDir, 'speech-server', 'corvina-speech-server');
-  assert.ok(fs.existsSync(binary), `${binary} is missing: build it, or set CORVINA_BUILD_DIR to its build folder`);
-  return binary;
-}
 
 class SpeechServerProcess {
   static async start({ port = 0, allowOrigin, jobs = 1 } = {}) {
     const args = ['--host', '127.0.0.1', '--port', String(port), '--jobs', String(jobs)];
     if (allowOrigin) args.push('--allow-origin', allowOrigin);
-    const child = spawn(serverBinary(), args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    const program = builtProgram('speech-server', 'corvina-speech-server');
+    const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
     const server = new SpeechServerProcess(child);
     await server.listening();
     return server;
