@@ -1,6 +1,7 @@
 // corvina-speech-server: offline transcription and voice-matched synthesis over HTTP for Corvina.
 #include <atomic>
 #include <csignal>
+#include <malloc.h>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,9 @@ sigset_t termination_signals() {
 }
 
 int run(const ServerOptions& options) {
+    // One malloc arena for all threads: with one per worker thread, glibc keeps the memory of a burst of
+    // syntheses long after it ends. The heavy jobs spend their time computing, not allocating.
+    mallopt(M_ARENA_MAX, 1);
     const sigset_t signals = termination_signals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 

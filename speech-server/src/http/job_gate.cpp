@@ -1,6 +1,15 @@
 #include "http/job_gate.hpp"
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace corvina::speech {
+namespace {
+
+constexpr int heavy_job_niceness = 10;
+
+} // namespace
 
 JobGate::JobGate(int workers, std::size_t max_waiting) : m_max_waiting(max_waiting) {
     for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { work(); });
@@ -15,6 +24,16 @@ JobGate::~JobGate() {
     for (auto& worker : m_workers) worker.join();
 }
 
+// A synthesis holds tens of MiB of audio and analysis; once no job runs or waits, hand the freed pages back
+// to the system so that the server's footprint falls to its idle size after a burst.
+void JobGate::release_memory_when_idle() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_queue.empty()) return;
+    }
+    malloc_trim(0);
+}
+
 bool JobGate::enqueue(std::function<void()> task) {
     {
         std::lock_guard lock(m_mutex);
@@ -26,6 +45,8 @@ bool JobGate::enqueue(std::function<void()> task) {
 }
 
 void JobGate::work() {
+    // Heavy jobs yield the processor to the HTTP threads, so that /health answers at once while they run.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), heavy_job_niceness);
     while (true) {
         std::function<void()> task;
         {
@@ -36,6 +57,7 @@ void JobGate::work() {
             m_queue.pop_front();
         }
         task();
+        release_memory_when_idle();
     }
 }
 

@@ -36,6 +36,7 @@ public:
 private:
     bool enqueue(std::function<void()> task);
     void work();
+    void release_memory_when_idle();
 
     std::size_t m_max_waiting;
     std::mutex m_mutex;
