@@ -7,4 +7,9 @@ function(corvina_strict_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE -Wno-restrict)
   endif()
+  # Sanitizer instrumentation makes g++ report variables in libstdc++ (std::regex, std::function) as maybe
+  # uninitialised that are not; GCC documents these false positives under -fsanitize.
+  if(CORVINA_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+  endif()
 endfunction()
