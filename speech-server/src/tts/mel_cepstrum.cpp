@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "tts/power_spectrum.hpp"
+#include "tts/periodogram.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -102,14 +102,14 @@ void stretch(std::span<const float> power, float scale, std::span<float> out) {
 
 SpectralFrames voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced) {
     SpectralFrames frames;
-    PowerSpectrum spectrum(frame_length, fft_size);
+    Periodogram periodogram(frame_length, fft_size);
     std::vector<float> emphasised(frame_length);
     for (std::size_t frame = 0; frame < voiced.size(); ++frame) {
         const std::size_t start = frame * hop;
         if (!voiced[frame] || start + frame_length > samples.size()) continue;
         for (std::size_t i = 0; i < emphasised.size(); ++i)
             emphasised[i] = samples[start + i] - (start + i > 0 ? pre_emphasis * samples[start + i - 1] : 0.0f);
-        const auto power = spectrum.of(emphasised);
+        const auto power = periodogram.of(emphasised);
         frames.power.insert(frames.power.end(), power.begin(), power.end());
     }
     return frames;

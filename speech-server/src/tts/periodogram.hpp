@@ -1,5 +1,5 @@
 #pragma once
-// Power spectra of Hann-windowed frames, with FFmpeg's real FFT.
+// Periodograms (power per frequency bin) of Hann-windowed frames, with FFmpeg's real FFT.
 #include <memory>
 #include <span>
 #include <vector>
@@ -8,13 +8,13 @@ struct AVTXContext;
 
 namespace corvina::speech {
 
-class PowerSpectrum {
+class Periodogram {
 public:
     // `fft_size` must be a power of two no smaller than `frame_length`; frames are zero-padded to it.
-    PowerSpectrum(int frame_length, int fft_size);
-    ~PowerSpectrum();
-    PowerSpectrum(const PowerSpectrum&) = delete;
-    PowerSpectrum& operator=(const PowerSpectrum&) = delete;
+    Periodogram(int frame_length, int fft_size);
+    ~Periodogram();
+    Periodogram(const Periodogram&) = delete;
+    Periodogram& operator=(const Periodogram&) = delete;
 
     int frame_length() const { return int(m_window.size()); }
     int fft_size() const { return int(m_input.size()); }

@@ -1,4 +1,4 @@
-#include "tts/power_spectrum.hpp"
+#include "tts/periodogram.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@ extern "C" {
 
 namespace corvina::speech {
 
-void PowerSpectrum::TransformDeleter::operator()(AVTXContext* context) const { av_tx_uninit(&context); }
+void Periodogram::TransformDeleter::operator()(AVTXContext* context) const { av_tx_uninit(&context); }
 
-PowerSpectrum::PowerSpectrum(int frame_length, int fft_size)
+Periodogram::Periodogram(int frame_length, int fft_size)
     : m_window(std::size_t(frame_length)), m_input(std::size_t(fft_size)), m_complex(std::size_t(fft_size + 2)),
       m_power(std::size_t(fft_size / 2 + 1)) {
     if (frame_length <= 0 || frame_length > fft_size) throw std::invalid_argument("frame longer than the FFT");
@@ -26,9 +26,9 @@ PowerSpectrum::PowerSpectrum(int frame_length, int fft_size)
         m_window[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(frame_length)));
 }
 
-PowerSpectrum::~PowerSpectrum() = default;
+Periodogram::~Periodogram() = default;
 
-std::span<const float> PowerSpectrum::of(std::span<const float> frame) {
+std::span<const float> Periodogram::of(std::span<const float> frame) {
     const std::size_t length = std::min(frame.size(), m_window.size());
     for (std::size_t i = 0; i < length; ++i) m_input[i] = frame[i] * m_window[i];
     std::fill(m_input.begin() + std::ptrdiff_t(length), m_input.end(), 0.0f);
