@@ -3,17 +3,13 @@
 #include <gio/gio.h>
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <utility>
 
+#include "glib_memory.hpp"
+
 namespace corvina {
 namespace {
-
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GlibString = std::unique_ptr<gchar, GFreeDeleter>;
 
 constexpr std::string_view fallback_type = "text/html";
 
@@ -39,7 +35,7 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
 }
 
 std::string mime_type_of(const gchar* content_type) {
-    const GlibString mime(g_content_type_get_mime_type(content_type));
+    const GCharPtr mime(g_content_type_get_mime_type(content_type));
     return mime ? std::string(mime.get()) : std::string(fallback_type);
 }
 
@@ -48,7 +44,7 @@ std::string mime_type_of(const gchar* content_type) {
 std::optional<std::string> type_from_leading_bytes(std::string_view body) {
     if (body.empty()) return std::nullopt;
     gboolean uncertain = TRUE;
-    const GlibString type(g_content_type_guess(nullptr, reinterpret_cast<const guchar*>(body.data()), body.size(),
+    const GCharPtr type(g_content_type_guess(nullptr, reinterpret_cast<const guchar*>(body.data()), body.size(),
                                             &uncertain));
     if (!type || uncertain || g_content_type_is_unknown(type.get()) ||
         g_content_type_is_a(type.get(), "text/plain")) {
@@ -60,7 +56,7 @@ std::optional<std::string> type_from_leading_bytes(std::string_view body) {
 std::optional<std::string> type_from_name(std::string_view path) {
     if (path.empty()) return std::nullopt;
     const std::string name(path);
-    const GlibString type(g_content_type_guess(name.c_str(), nullptr, 0, nullptr));
+    const GCharPtr type(g_content_type_guess(name.c_str(), nullptr, 0, nullptr));
     if (type && !g_content_type_is_unknown(type.get())) return mime_type_of(type.get());
     for (const auto& [extension, mime] : web_types_missing_from_database) {
         if (path.ends_with(extension)) return std::string(mime);

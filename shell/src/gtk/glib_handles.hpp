@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "core/glib_memory.hpp"
+
 namespace corvina::gtk {
 
 struct GObjectUnref {
@@ -38,11 +40,6 @@ struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 struct GBytesUnref {
     void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/command_bridge.hpp"
+#include "wkg_script_messages.hpp"
 
 namespace corvina::gtk {
 namespace {
@@ -60,13 +61,10 @@ InvokeResponder responder_for(const ReplyPtr& reply, const std::shared_ptr<JSCCo
 Result<std::unique_ptr<CommandBridge>> CommandBridge::attach(WebKitWebView* view, std::string window_label,
                                                              CommandDispatcher dispatcher) {
     std::unique_ptr<CommandBridge> bridge(new CommandBridge(view, std::move(window_label), std::move(dispatcher)));
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    // Connected before the registration, so no message can arrive unheard.
-    const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
-    bridge->m_message = SignalConnection(content, signal.c_str(), G_CALLBACK(on_message), bridge.get());
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr)) {
-        return Error{"cannot register the command bridge's message handler"};
-    }
+    auto messages = listen_for_script_messages(webkit_web_view_get_user_content_manager(view), handler_name,
+                                               nullptr, on_message, bridge.get());
+    if (!messages) return Error{messages.error()};
+    bridge->m_message = std::move(messages).value();
     return bridge;
 }
 

@@ -3,20 +3,20 @@
 #include <jsc/jsc.h>
 
 #include <string_view>
+#include <utility>
 
 #include "shell_scripts.hpp"
+#include "wkg_script_messages.hpp"
 
 namespace corvina::gtk {
 
 Result<std::unique_ptr<DragRegion>> DragRegion::attach(GtkWindow* window, WebKitWebView* view) {
     std::unique_ptr<DragRegion> region(new DragRegion(window));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    const std::string signal = std::string("script-message-with-reply-received::") + drag_region_handler;
-    region->m_message = SignalConnection(content, signal.c_str(), G_CALLBACK(on_message), region.get());
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, drag_region_handler,
-                                                                                 shell_script_world)) {
-        return Error{"cannot register the drag region's message handler"};
-    }
+    auto messages =
+        listen_for_script_messages(content, drag_region_handler, shell_script_world, on_message, region.get());
+    if (!messages) return Error{messages.error()};
+    region->m_message = std::move(messages).value();
     WebKitUserScript* script = webkit_user_script_new_for_world(
         drag_region_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
         shell_script_world, nullptr, nullptr);
