@@ -8,10 +8,12 @@ namespace corvina::testing {
 
 VirtualDisplay::VirtualDisplay() {
     // Xvfb picks a free display number itself and writes it to descriptor 3 once it accepts clients.
+    // -noreset: by default the server resets when its last client leaves, and a test connecting in that
+    // moment is refused.
     const auto number_file = m_directory.path() / "display";
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     m_server = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\" -nolisten tcp 3>\"$0\"",
+        std::vector<std::string>{"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 \"$1\" -nolisten tcp -noreset 3>\"$0\"",
                                  number_file.string(), screen},
         EnvironmentChanges{}, m_directory.path() / "xvfb.log");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
