@@ -72,14 +72,24 @@ bool cpu_has_avx2() {
 
 Base64Encoder fastest_base64_encoder() { return cpu_has_avx2() ? base64_encode_avx2 : base64_encode_portable; }
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
-    static const Base64Encoder encode = fastest_base64_encoder();
-    const auto size = base64_encoded_size(bytes.size());
+std::string base64_text_with_room_for(std::size_t byte_count) {
+    const auto size = base64_encoded_size(byte_count);
     std::string text;
     text.reserve(size);  // allocated, not yet touched
     advise_huge_pages(text.data(), size);
-    text.resize(size);
-    encode(bytes.data(), bytes.size(), text.data());
+    return text;
+}
+
+void base64_append(std::string& text, std::span<const std::uint8_t> bytes) {
+    static const Base64Encoder encode = fastest_base64_encoder();
+    const auto start = text.size();
+    text.resize(start + base64_encoded_size(bytes.size()));
+    encode(bytes.data(), bytes.size(), text.data() + start);
+}
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+    auto text = base64_text_with_room_for(bytes.size());
+    base64_append(text, bytes);
     return text;
 }
 

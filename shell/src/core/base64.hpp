@@ -14,6 +14,14 @@ constexpr std::size_t base64_encoded_size(std::size_t byte_count) { return (byte
 // memory cannot be had.
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
+// An empty text with room for the encoding of `byte_count` bytes, not yet touched (large ones on huge pages).
+// Throws std::bad_alloc when that memory cannot be had.
+std::string base64_text_with_room_for(std::size_t byte_count);
+
+// Appends the encoding of `bytes` to `text`. Parts encoded one after another make the encoding of the whole
+// when every part but the last is a multiple of 3 bytes long. Throws std::bad_alloc as std::string does.
+void base64_append(std::string& text, std::span<const std::uint8_t> bytes);
+
 // An encoder writes exactly base64_encoded_size(size) characters to `out`.
 using Base64Encoder = void (*)(const std::uint8_t* in, std::size_t size, char* out);
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace corvina {
 namespace {
@@ -45,18 +46,28 @@ std::string reference_base64(const std::string& bytes) {
     return text.get();
 }
 
+std::string random_bytes(std::size_t size) {
+    std::mt19937 generator(static_cast<std::mt19937::result_type>(size));
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(generator());
+    return bytes;
+}
+
 TEST_F(ReadFileAsBase64, EncodesTheWholeFile) {
-    std::mt19937 generator(5);
-    std::string large(1 << 20 | 1, '\0');
-    for (auto& byte : large) byte = static_cast<char>(generator());
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
         {"a", "YQ=="},
         {"ab", "YWI="},
         {"abc", "YWJj"},
         {"\0\xff\x10"s, "AP8Q"},
-        {large, reference_base64(large)},
     };
+    // Around the ends of the chunks the file is read in, where a lost, doubled or padded group would show.
+    for (const auto size : {read_chunk_size - 1, read_chunk_size, read_chunk_size + 1, read_chunk_size + 2,
+                            2 * read_chunk_size, 5 * read_chunk_size + 1}) {
+        auto bytes = random_bytes(size);
+        auto encoded = reference_base64(bytes);
+        cases.emplace_back(std::move(bytes), std::move(encoded));
+    }
     int index = 0;
     for (const auto& [content, encoded] : cases) {
         const auto path = write("file" + std::to_string(index++), content);
