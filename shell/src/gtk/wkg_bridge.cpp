@@ -34,10 +34,11 @@ nlohmann::json to_json(JSCValue* value) {
 Result<BridgeMessage> read_message(JSCValue* message) { return parse_bridge_message(to_json(message)); }
 
 GObjectPtr<JSCValue> to_script_value(JSCContext* context, const nlohmann::json& value) {
-    // A string (a whole file as base64 text, for one) goes across as it is, without a JSON round trip.
+    // A string (a whole file as base64 text, for one) goes across as it is, without a JSON round trip. The
+    // script engine copies the text while it makes its string, so the bytes are lent, not copied first.
     if (value.is_string()) {
         const auto& text = value.get_ref<const std::string&>();
-        GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+        GBytesPtr bytes(g_bytes_new_static(text.data(), text.size()));
         return adopt(jsc_value_new_string_from_bytes(context, bytes.get()));
     }
     return adopt(jsc_value_new_from_json(context, value.dump().c_str()));
