@@ -103,6 +103,18 @@ TEST_F(AudioDecoder, RefusesWhatIsNotOneSelfContainedAudioFile) {
     }
 }
 
+// A damaged header (found by fuzzing) claims 1 936 670 336 samples per second; resampling from that rate once
+// made the resampler ask for 2 GB of memory.
+TEST_F(AudioDecoder, RefusesAnImpossibleSampleRateBeforeResampling) {
+    const std::string gigahertz_wav(
+        "RIFF\x44\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\x3e\x6f\x73\x66\x7d\0\0\x02\0\x10\0data\0\0\0\0\xc8\x32\x68\xc5", 48);
+    const auto decoded = decode_text(gigahertz_wav);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind, ErrorKind::UndecodableAudio);
+    EXPECT_EQ(decoded.error().detail,
+              "Cannot decode the audio: a sample rate of 1936670336 Hz is not supported (at most 768000 Hz)");
+}
+
 TEST_F(AudioDecoder, RefusesAFileWithVideoButNoSound) {
     const auto video = *directory / "video-only.webm";
     testing::run_tool("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=5:duration=0.4 -c:v libvpx '" +

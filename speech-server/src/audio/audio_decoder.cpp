@@ -19,6 +19,9 @@ namespace {
 // that opens further files or URLs are left out, so a request can only ever read its own bytes.
 constexpr const char* accepted_containers = "wav,w64,aiff,caf,flac,mp3,ogg,mov,matroska,aac,asf";
 constexpr int io_buffer_size = 64 * 1024;
+// No recording is sampled faster than this. A damaged header can claim gigahertz, and resampling from such
+// a rate would build a filter of gigabytes.
+constexpr int max_input_sample_rate = 768000;
 
 std::string ffmpeg_message(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -182,6 +185,9 @@ private:
             av_channel_layout_uninit(&input->ch_layout);
             av_channel_layout_default(&input->ch_layout, channel_count);
         }
+        if (input && (input->sample_rate <= 0 || input->sample_rate > max_input_sample_rate))
+            return undecodable("a sample rate of " + std::to_string(input->sample_rate) +
+                               " Hz is not supported (at most " + std::to_string(max_input_sample_rate) + " Hz)");
         if (!m_resampler) m_resampler.reset(swr_alloc());
         if (!m_resampler) return fail(ErrorKind::Internal, "Out of memory");
 
