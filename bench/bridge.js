@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
-const { WebDriverSession } = require('./lib/webdriver');
+const { WebDriverServer } = require('../tests/support/webdriver');
 const { Series } = require('./lib/stats');
 
 const FILE_BYTES = 30 * 1000 * 1000;
@@ -45,8 +45,8 @@ function serveWithCors(file) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-async function timed(session, script, args) {
-  const result = await session.executeAsync(script, args);
+async function timed(session, script, ...args) {
+  const result = await session.executeAsync(script, ...args);
   if (result.error) throw new Error(result.error);
   const expected = Math.ceil(FILE_BYTES / 3) * 4;
   if (result.length !== expected) throw new Error(`got ${result.length} base64 characters, expected ${expected}`);
@@ -59,23 +59,27 @@ async function measureBridge({ automationBinary, rounds }) {
   const file = path.join(folder, 'reference.bin');
   fs.writeFileSync(file, crypto.randomBytes(FILE_BYTES));
   const server = await serveWithCors(file);
+  let driver;
   let session;
   try {
-    session = await WebDriverSession.start(automationBinary);
-    const loaded = await session.executeAsync(LOAD_BLOB, [`http://127.0.0.1:${server.address().port}/`]);
+    driver = await WebDriverServer.start({ env: process.env });
+    session = await driver.newSession({ 'webkitgtk:browserOptions': { binary: automationBinary, args: [] } });
+    await session.setScriptTimeout(300000);
+    const loaded = await session.executeAsync(LOAD_BLOB, `http://127.0.0.1:${server.address().port}/`);
     if (loaded.error || loaded.size !== FILE_BYTES) throw new Error(`the page could not fetch the bytes: ${JSON.stringify(loaded)}`);
     const bridge = new Series('read_file_as_base64', 'ms');
     const fileReader = new Series('FileReader', 'ms');
     for (let round = 0; round <= rounds; round++) {
-      const bridgeMs = await timed(session, THROUGH_BRIDGE, [file]);
-      const fileReaderMs = await timed(session, THROUGH_FILE_READER, []);
+      const bridgeMs = await timed(session, THROUGH_BRIDGE, file);
+      const fileReaderMs = await timed(session, THROUGH_FILE_READER);
       if (round === 0) continue; // warm-up
       bridge.add(bridgeMs);
       fileReader.add(fileReaderMs);
     }
     return { bridge, fileReader };
   } finally {
-    if (session) await session.close();
+    if (session) await session.close().catch(() => {});
+    if (driver) await driver.stop();
     server.close();
     fs.rmSync(folder, { recursive: true, force: true });
   }

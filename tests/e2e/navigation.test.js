@@ -8,7 +8,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('./app');
-const { sleep } = require('./webdriver');
+const { sleep } = require('../support/webdriver');
 
 const OWN_PAGE = 'corvina://localhost/index.html';
 const TYPED = 'Stay on this page.';

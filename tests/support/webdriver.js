@@ -13,7 +13,7 @@
  * Every request has a time limit, so a stuck driver or application fails the test instead of hanging it.
  */
 const { spawn } = require('node:child_process');
-const { freePort } = require('../support/free-port');
+const { freePort } = require('./free-port');
 
 const ELEMENT_KEY = 'element-6066-11e4-a52e-4f735466cecf';
 const REQUEST_LIMIT_MS = 30000;
