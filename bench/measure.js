@@ -1,6 +1,6 @@
 'use strict';
 // Takes every measurement, each side by side with its peer, and prints one table ending with "goals met: N of M".
-//   node bench/measure.js RELEASE_BUILD_DIR AUTOMATION_BUILD_DIR     (under a display; bench/run does all of it)
+//   node bench/measure.js RELEASE_BUILD_DIR     (under a display; bench/run does all of it)
 // CORVINA_BENCH_ROUNDS sets the number of counted runs per figure (default 5).
 const fs = require('node:fs');
 const path = require('node:path');
@@ -11,16 +11,16 @@ const { measureSpeech } = require('./speech');
 const { Table } = require('./lib/table');
 const { atMost, atLeast, below } = require('./lib/goals');
 
-if (process.argv.length !== 4) {
-  process.stderr.write('usage: node bench/measure.js RELEASE_BUILD_DIR AUTOMATION_BUILD_DIR\n');
+if (process.argv.length !== 3) {
+  process.stderr.write('usage: node bench/measure.js RELEASE_BUILD_DIR\n');
   process.exit(2);
 }
-const [releaseDir, automationDir] = process.argv.slice(2).map((dir) => path.resolve(dir));
+const releaseDir = path.resolve(process.argv[2]);
 const rounds = Number(process.env.CORVINA_BENCH_ROUNDS ?? 5);
 const pageFile = path.join(__dirname, '..', 'dist', 'index.html');
 const binaries = {
   corvina: path.join(releaseDir, 'shell', 'corvina-ui'),
-  automation: path.join(automationDir, 'shell', 'corvina-ui-automation'),
+  automation: path.join(releaseDir, 'shell', 'corvina-ui-automation'),
   coreBench: path.join(releaseDir, 'shell', 'bench', 'corvina-core-bench'),
   speechBench: path.join(releaseDir, 'speech-server', 'bench', 'corvina-speech-bench'),
 };
