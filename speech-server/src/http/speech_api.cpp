@@ -91,7 +91,11 @@ Answer SpeechApi::health() const { return success({{"status", "ok"}}); }
 
 Answer SpeechApi::asr_status() const { return success({{"available", m_service.transcription_available()}}); }
 
-Answer SpeechApi::transcribe(std::string_view body) {
+Answer SpeechApi::busy_answer() {
+    return failure({ErrorKind::Busy, "The speech server is busy with other requests; try again in a moment"});
+}
+
+Answer SpeechApi::transcribe(std::string_view body, const JobGate::Ticket& ticket) {
     auto object = parse_json_object(body);
     if (!object) return failure(object.error());
     auto encoded = JsonFields(*object).required_string("audio_base64");
@@ -101,18 +105,18 @@ Answer SpeechApi::transcribe(std::string_view body) {
     if (!m_service.transcription_available())
         return failure({ErrorKind::Unavailable, transcription_unavailable});
 
-    auto transcript = m_heavy_jobs.run<Transcript>([&] { return m_service.transcribe(*audio); });
+    auto transcript = m_heavy_jobs.run<Transcript>(ticket, [&] { return m_service.transcribe(*audio); });
     if (!transcript) return failure(transcript.error());
     return success({{"text", transcript->text}, {"language", transcript->language}});
 }
 
-Answer SpeechApi::speech(std::string_view body) {
+Answer SpeechApi::speech(std::string_view body, const JobGate::Ticket& ticket) {
     auto object = parse_json_object(body);
     if (!object) return failure(object.error());
     auto request = read_speech_request(JsonFields(*object));
     if (!request) return failure(request.error());
 
-    auto speech = m_heavy_jobs.run<SynthesizedSpeech>([&] { return m_service.synthesise(*request); });
+    auto speech = m_heavy_jobs.run<SynthesizedSpeech>(ticket, [&] { return m_service.synthesise(*request); });
     if (!speech) return failure(speech.error());
     return success({{"audio_base64", encode_base64(speech->wav)},
                     {"backend", speech->backend},
