@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_decoder.hpp"
-#include "http/base64.hpp"
+#include "corvina/base64.hpp"
 #include "support/fixtures.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -22,9 +22,9 @@ using testing::TempDir;
 constexpr const char* page_origin = "corvina://localhost";
 constexpr const char* extra_origin = "http://localhost:5173";
 
-std::string base64_of(const std::filesystem::path& file) { return encode_base64(testing::read_bytes(file)); }
+std::string base64_of(const std::filesystem::path& file) { return base64_encode(testing::read_bytes(file)); }
 std::string base64_of_text(const std::string& text) {
-    return encode_base64(std::vector<std::uint8_t>(text.begin(), text.end()));
+    return base64_encode(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 json page_synthesis_record(const std::string& text, const std::string& audio) {
@@ -207,7 +207,7 @@ TEST_F(SpeechServer, SynthesisesThePagesRequestIntoAWav) {
     EXPECT_NE(body["backend"].get<std::string>().find("approximate match"), std::string::npos) << body["backend"];
     const int sample_rate = body["sample_rate"];
 
-    const auto wav = decode_base64(body["audio_base64"].get<std::string>());
+    const auto wav = base64_decode(body["audio_base64"].get<std::string>());
     ASSERT_TRUE(wav);
     ASSERT_GT(wav->size(), 44u);
     EXPECT_EQ(std::string(wav->begin(), wav->begin() + 4), "RIFF");

@@ -7,7 +7,7 @@
 
 #include "app_context.hpp"
 #include "invoke.hpp"
-#include "result.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina {
 

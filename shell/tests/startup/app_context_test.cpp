@@ -23,7 +23,7 @@ class ParseVersion : public testing::TestWithParam<VersionCase> {};
 TEST_P(ParseVersion, AcceptsOnlyMajorMinorPatch) {
     const auto& expected = GetParam();
     auto parsed = corvina::parse_version(expected.text);
-    ASSERT_EQ(parsed.ok(), expected.valid) << expected.text;
+    ASSERT_EQ(parsed.has_value(), expected.valid) << expected.text;
     if (!expected.valid) {
         EXPECT_NE(parsed.error().find(expected.text), std::string::npos) << parsed.error();
         return;
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseVersion,
 
 TEST(AssembleAppContext, CarriesTheBuiltInConfigurationPagesAndIcon) {
     auto context = corvina::assemble_app_context();
-    ASSERT_TRUE(context.ok()) << context.error();
+    ASSERT_TRUE(context.has_value()) << context.error();
     const auto& assembled = context.value();
     EXPECT_EQ(assembled.config.identifier, corvina::app_config.identifier);
     EXPECT_EQ(assembled.config.main_window.label, "main");

@@ -151,7 +151,7 @@ void HttpServer::install_routes() {
     server.Get("/v1/asr/status",
                [this](const httplib::Request&, httplib::Response& response) { send(response, m_api.asr_status()); });
 
-    using Endpoint = std::function<Answer(std::string_view body, const JobGate::Ticket& ticket)>;
+    using Endpoint = std::function<Answer(std::string body, const JobGate::Ticket& ticket)>;
     // Every request with a body comes here: refused, turned away or admitted before its body is read, so
     // that no refused body is ever kept in memory and no heavy request waits for a place.
     auto with_body = [this, limit](Endpoint endpoint) {
@@ -180,14 +180,14 @@ void HttpServer::install_routes() {
                 send(response, {400, error_body("The request body ended before its announced end")});
                 return;
             }
-            send(response, endpoint(body.text, *ticket));
+            send(response, endpoint(std::move(body.text), *ticket));
         };
     };
-    server.Post("/v1/transcribe", with_body([this](std::string_view body, const JobGate::Ticket& ticket) {
-                    return m_api.transcribe(body, ticket);
+    server.Post("/v1/transcribe", with_body([this](std::string body, const JobGate::Ticket& ticket) {
+                    return m_api.transcribe(std::move(body), ticket);
                 }));
-    server.Post("/v1/speech", with_body([this](std::string_view body, const JobGate::Ticket& ticket) {
-                    return m_api.speech(body, ticket);
+    server.Post("/v1/speech", with_body([this](std::string body, const JobGate::Ticket& ticket) {
+                    return m_api.speech(std::move(body), ticket);
                 }));
     server.Post(".*", with_body(nullptr));
     server.Put(".*", with_body(nullptr));
@@ -236,7 +236,7 @@ void HttpServer::install_routes() {
     });
 }
 
-Expected<int, std::string> HttpServer::bind() {
+Result<int> HttpServer::bind() {
     const int port = m_options.port == 0 ? m_server->bind_to_any_port(m_options.host)
                                          : (m_server->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);
     if (port < 0)

@@ -24,8 +24,8 @@ public:
     std::optional<JobGate::Ticket> admit_heavy_request() { return m_heavy_jobs.admit(); }
     static Answer busy_answer();
 
-    Answer transcribe(std::string_view body, const JobGate::Ticket& ticket);
-    Answer speech(std::string_view body, const JobGate::Ticket& ticket);
+    Answer transcribe(std::string body, const JobGate::Ticket& ticket);
+    Answer speech(std::string body, const JobGate::Ticket& ticket);
 
 private:
     SpeechService& m_service;

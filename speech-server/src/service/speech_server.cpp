@@ -25,7 +25,7 @@ SpeechServer::SpeechServer(const ServerOptions& options, HttpServer::LogSink log
       m_gate(m_capacity.running_jobs, m_capacity.waiting_jobs), m_api(m_service, m_gate),
       m_http(options, m_capacity, m_api, m_log) {}
 
-Expected<int, std::string> SpeechServer::start() {
+Result<int> SpeechServer::start() {
     auto port = m_http.bind();
     if (port) m_service.use_recognizer(load_recognizer(m_options, m_capacity.running_jobs, m_log));
     return port;

@@ -69,6 +69,27 @@ async function pollHealth(url, stopped) {
   return { latencies, failures };
 }
 
+// Large bodies: this many clients at once, each sending a body just under the server's default limit.
+const BIG_BODY_CLIENTS = 16;
+const BODY_LIMIT_BYTES = 64 << 20;
+
+/** Sends BIG_BODY_CLIENTS bodies of almost BODY_LIMIT_BYTES at once; returns their statuses and the peak memory. */
+async function sendBigBodies(url, pid) {
+  const filler = 'A'.repeat(BODY_LIMIT_BYTES - 1024);
+  const body = `{"text":"Hello.","reference_audio_base64":"${filler}"}`;
+  let peak = residentBytes(pid);
+  const sampler = setInterval(() => (peak = Math.max(peak, residentBytes(pid))), 20);
+  const statuses = await Promise.all(
+    Array.from({ length: BIG_BODY_CLIENTS }, () =>
+      fetch(`${url}/v1/speech`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })
+        .then(async (answer) => (await answer.arrayBuffer(), answer.status))
+        .catch((error) => `transport: ${error.cause?.code ?? error.message}`),
+    ),
+  );
+  clearInterval(sampler);
+  return { statuses, peak };
+}
+
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 const mib = (bytes) => (bytes / (1 << 20)).toFixed(1);
 
@@ -94,6 +115,13 @@ async function main() {
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const settled = residentBytes(server.pid);
 
+    const big = await sendBigBodies(server.url, server.pid);
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+    const afterBig = residentBytes(server.pid);
+    const bigBound = settled + PLACES * 2 * BODY_LIMIT_BYTES;
+    const bigByStatus = new Map();
+    for (const status of big.statuses) bigByStatus.set(status, (bigByStatus.get(status) ?? 0) + 1);
+
     const byStatus = new Map();
     for (const { status } of results) byStatus.set(status, (byStatus.get(status) ?? 0) + 1);
     const errors = results.filter(({ status }) => status !== 200 && status !== 503);
@@ -116,6 +144,8 @@ async function main() {
       ['/health polls during the burst', String(latencies.length), ''],
       ['/health p50 / p99 / max (goal p99 < 50, max < 100)', `${quantile(sorted, 0.5).toFixed(1)} / ${healthP99.toFixed(1)} / ${healthMax.toFixed(1)} ms`, healthP99 < HEALTH_P99_GOAL_MS && healthMax < HEALTH_MAX_GOAL_MS && failures.length === 0 ? 'met' : 'MISSED'],
       ['/health failures', String(failures.length), ''],
+      [`${BIG_BODY_CLIENTS} clients x 64 MiB bodies: answers`, [...bigByStatus].map(([status, count]) => `${status}: ${count}`).join(', '), ''],
+      [`  memory before / peak / after (bound ${mib(bigBound)} MiB)`, `${mib(settled)} / ${mib(big.peak)} / ${mib(afterBig)} MiB`, big.peak <= bigBound && afterBig <= idle * (1 + MEMORY_GOAL_SHARE) ? 'met' : 'MISSED'],
       ['server memory idle / peak / after (goal within 10 %)', `${mib(idle)} / ${mib(peak)} / ${mib(settled)} MiB (${(((settled - idle) / idle) * 100).toFixed(1)} %)`, memoryBack ? 'met' : 'MISSED'],
     ];
     const width = Math.max(...rows.map(([name]) => name.length));
