@@ -16,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 // How often a kept-alive connection looks whether the server is stopping.
 constexpr auto stop_check_interval = std::chrono::milliseconds(50);
 
+// Each connection is served start to end by one thread, so its wish to close can live there.
+thread_local bool closing_after_answer = false;
+
 void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
     char text[INET6_ADDRSTRLEN] = {};
     if (address.ss_family == AF_INET) {
@@ -85,6 +88,8 @@ void ClientStream::get_local_ip_and_port(std::string& ip, int& port) const {
     if (getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) address_of(address, ip, port);
 }
 
+void close_connection_after_answer() { closing_after_answer = true; }
+
 bool BudgetedServer::next_request_arrives(int socket) const {
     const auto give_up = Clock::now() + m_keep_alive;
     while (svr_sock_ != INVALID_SOCKET && Clock::now() < give_up)
@@ -98,9 +103,10 @@ bool BudgetedServer::process_and_close_socket(socket_t socket) {
     bool served = true;
     for (std::size_t left = keep_alive_max_count_; left > 0 && next_request_arrives(socket); --left) {
         stream.begin_request();
+        closing_after_answer = false;
         bool connection_closed = false;
         served = process_request(stream, left == 1, connection_closed, {});
-        if (!served || connection_closed) break;
+        if (!served || connection_closed || closing_after_answer) break;
     }
     ::shutdown(socket, SHUT_RDWR);
     ::close(socket);

@@ -33,6 +33,10 @@ private:
     mutable std::chrono::steady_clock::duration m_left;
 };
 
+// Asks the connection of the request being answered on this thread to close once the answer is out, so
+// that a client done with its heavy request does not keep an HTTP thread waiting for its next one.
+void close_connection_after_answer();
+
 // cpp-httplib's server with each connection served through a ClientStream.
 class BudgetedServer final : public httplib::Server {
 public:

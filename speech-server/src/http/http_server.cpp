@@ -157,6 +157,9 @@ void HttpServer::install_routes() {
     auto with_body = [this, limit](Endpoint endpoint) {
         return [this, limit, endpoint](const httplib::Request& request, httplib::Response& response,
                                        const httplib::ContentReader& reader) {
+            // Heavy clients send one request at a time; their idle connections must not hold HTTP threads.
+            response.set_header("Connection", "close");
+            close_connection_after_answer();
             auto refusal = m_guard->refusal(guarded_headers(request));
             if (!refusal && !endpoint) refusal = Answer{not_found, error_body(no_such_endpoint(request))};
             auto ticket = refusal ? std::nullopt : m_api.admit_heavy_request();

@@ -75,8 +75,8 @@ const BODY_LIMIT_BYTES = 64 << 20;
 
 /** Sends BIG_BODY_CLIENTS bodies of almost BODY_LIMIT_BYTES at once; returns their statuses and the peak memory. */
 async function sendBigBodies(url, pid) {
-  const filler = 'A'.repeat(BODY_LIMIT_BYTES - 1024);
-  const body = `{"text":"Hello.","reference_audio_base64":"${filler}"}`;
+  const body = Buffer.from(`{"text":"Hello.","reference_audio_base64":"${'A'.repeat(BODY_LIMIT_BYTES - 1024)}"}`);
+  const started = performance.now();
   let peak = residentBytes(pid);
   const sampler = setInterval(() => (peak = Math.max(peak, residentBytes(pid))), 20);
   const statuses = await Promise.all(
@@ -87,7 +87,7 @@ async function sendBigBodies(url, pid) {
     ),
   );
   clearInterval(sampler);
-  return { statuses, peak };
+  return { statuses, peak, ms: performance.now() - started };
 }
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -118,7 +118,8 @@ async function main() {
     const big = await sendBigBodies(server.url, server.pid);
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const afterBig = residentBytes(server.pid);
-    const bigBound = settled + PLACES * 2 * BODY_LIMIT_BYTES;
+    // Each admitted request holds, for a moment, its body, the parsed record and the decoded audio.
+    const bigBound = settled + PLACES * 3.5 * BODY_LIMIT_BYTES;
     const bigByStatus = new Map();
     for (const status of big.statuses) bigByStatus.set(status, (bigByStatus.get(status) ?? 0) + 1);
 
@@ -144,7 +145,7 @@ async function main() {
       ['/health polls during the burst', String(latencies.length), ''],
       ['/health p50 / p99 / max (goal p99 < 50, max < 100)', `${quantile(sorted, 0.5).toFixed(1)} / ${healthP99.toFixed(1)} / ${healthMax.toFixed(1)} ms`, healthP99 < HEALTH_P99_GOAL_MS && healthMax < HEALTH_MAX_GOAL_MS && failures.length === 0 ? 'met' : 'MISSED'],
       ['/health failures', String(failures.length), ''],
-      [`${BIG_BODY_CLIENTS} clients x 64 MiB bodies: answers`, [...bigByStatus].map(([status, count]) => `${status}: ${count}`).join(', '), ''],
+      [`${BIG_BODY_CLIENTS} clients x 64 MiB bodies: answers`, `${[...bigByStatus].map(([status, count]) => `${status}: ${count}`).join(', ')} in ${(big.ms / 1000).toFixed(1)} s`, ''],
       [`  memory before / peak / after (bound ${mib(bigBound)} MiB)`, `${mib(settled)} / ${mib(big.peak)} / ${mib(afterBig)} MiB`, big.peak <= bigBound && afterBig <= idle * (1 + MEMORY_GOAL_SHARE) ? 'met' : 'MISSED'],
       ['server memory idle / peak / after (goal within 10 %)', `${mib(idle)} / ${mib(peak)} / ${mib(settled)} MiB (${(((settled - idle) / idle) * 100).toFixed(1)} %)`, memoryBack ? 'met' : 'MISSED'],
     ];
