@@ -257,14 +257,22 @@ TEST_F(SpeechServer, AnswersBadRequestsWithTheRightStatusAndADetail) {
     expect_error(Client(server->port()).post("/health", "{}"), 404, "No such endpoint", page_origin, "POST /health");
 }
 
+// Two requests from an origin of this test's own; once the second is logged, the first has been logged as
+// often as it ever will be.
 TEST_F(SpeechServer, LogsOneLinePerRequest) {
-    Client(server->port()).get("/health?probe=log");
-    ASSERT_TRUE(server->wait_for_log("GET /health 200", std::chrono::seconds(5)));
+    const std::string origin = "http://log-probe.test";
+    Client client(server->port(), origin);
+    client.get("/health");
+    client.get("/v2/log-probe");
+    ASSERT_TRUE(server->wait_for_log("GET /v2/log-probe 404", std::chrono::seconds(5)));
     const auto lines = server->log_lines();
-    const auto logged = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("GET /health 200") != std::string::npos && line.find("origin corvina://localhost") != std::string::npos;
-    });
-    EXPECT_GE(logged, 1);
+    const auto from_probe = [&](std::string_view request) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(request) && line.ends_with(" origin " + origin);
+        });
+    };
+    EXPECT_EQ(from_probe("GET /health 200 "), 1);
+    EXPECT_EQ(from_probe("GET /v2/log-probe 404 "), 1);
 }
 
 // A server with a 1 MiB body limit and no recognition model.
