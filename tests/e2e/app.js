@@ -116,14 +116,19 @@ class App {
   }
 }
 
-async function startApp() {
-  const binary = builtProgram('shell', 'corvina-ui-automation');
+/**
+ * Options, for a run away from the X display: `environment(env)` turns the application's environment into
+ * another (a Wayland compositor's client, say), `launcher(binary, home)` answers the program the driver starts
+ * instead of the application itself, and `useDisplay: false` leaves the X display to the other test files.
+ */
+async function startApp({ environment = (env) => env, launcher = (binary) => binary, useDisplay = true } = {}) {
   const { home, downloads, env } = makeHome();
+  const binary = launcher(builtProgram('shell', 'corvina-ui-automation'), home);
   const parts = { home, downloads };
   try {
     parts.server = await FakeSpeechServer.start();
-    parts.releaseDisplay = await lockDisplay(DISPLAY_WAIT_MS);
-    parts.driver = await WebDriverServer.start({ env });
+    if (useDisplay) parts.releaseDisplay = await lockDisplay(DISPLAY_WAIT_MS);
+    parts.driver = await WebDriverServer.start({ env: environment(env) });
     parts.session = await parts.driver.newSession({ 'webkitgtk:browserOptions': { binary, args: [] } });
     await parts.session.setScriptTimeout(WAIT_MS);
     return new App(parts);

@@ -75,6 +75,9 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     // Both halves of the window class are the identifier, as the desktop entry's StartupWMClass expects;
     // set after the toolkit's start, which would otherwise derive a capitalised class from the program name.
     gdk_set_program_class(identifier.c_str());
+    // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on this
+    // process's settings only, so the desktop's theme choice for other programs stays as it is.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     // Every start is an instance of its own: no name is claimed on the session bus, so a second start
     // neither depends on D-Bus nor hands its window over to a running instance.
     auto application = adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));

@@ -10,6 +10,7 @@
 #include "wkg_bridge.hpp"
 #include "wkg_downloads.hpp"
 #include "wkg_drag_region.hpp"
+#include "wkg_page_recovery.hpp"
 #include "wkg_webview.hpp"
 
 namespace corvina::gtk {
@@ -85,6 +86,8 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* applicati
     if (controlled_by_automation) {
         self->m_automation = std::make_unique<Automation>(web_context, self->m_web_view, self->m_window, context);
     }
+
+    self->m_page_reload = std::make_unique<PageReload>(self->m_web_view, page_address(config), *self->m_notice);
 
     webkit_web_view_load_uri(self->m_web_view, page_address(config).c_str());
     if (config.visible) {

@@ -17,6 +17,7 @@ class DragRegion;
 class Automation;
 class Downloads;
 class Notice;
+class PageReload;
 
 class MainWindow {
 public:
@@ -36,6 +37,7 @@ private:
     WebKitWebView* m_web_view = nullptr;
     SignalConnection m_destroy;
     std::unique_ptr<Notice> m_notice;
+    std::unique_ptr<PageReload> m_page_reload;
     std::unique_ptr<CommandBridge> m_bridge;
     std::unique_ptr<DragRegion> m_drag_region;
     std::unique_ptr<Downloads> m_downloads;

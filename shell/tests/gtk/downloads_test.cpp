@@ -80,11 +80,9 @@ TEST(Downloads, ThatFailAreReportedInTheWindow) {
     const auto page = wait_for_page(x11, application.window, 30s);
     ASSERT_TRUE(page);
     const Rect bottom{page->x, page->y + page->height - 40, page->width, 40};
-    auto light = [](Rgb pixel) { return pixel.red > 200 && pixel.green > 200 && pixel.blue > 200; };
-    auto message_shown = [&] {
-        return x11.capture(bottom).count({0, 0, bottom.width, bottom.height}, light) > bottom.width * bottom.height / 2;
-    };
-    ASSERT_FALSE(message_shown()) << "the bottom of the page is dark";
+    // The notice bar covers the bottom of the page and its own colours there.
+    auto message_shown = [&] { return page_colour_share(x11, bottom) < 0.5; };
+    ASSERT_FALSE(message_shown()) << "the bottom of the page shows something else than the page";
 
     // The folder cannot be made: a file stands where it belongs.
     const FileInPlaceOfFolder blocked(folder);
