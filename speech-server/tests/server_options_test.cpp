@@ -5,7 +5,7 @@
 namespace corvina::speech {
 namespace {
 
-Expected<CommandLine, std::string> parse(std::vector<const char*> arguments) {
+Result<CommandLine> parse(std::vector<const char*> arguments) {
     arguments.insert(arguments.begin(), "corvina-speech-server");
     return parse_command_line(int(arguments.size()), arguments.data());
 }

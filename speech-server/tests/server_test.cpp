@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_decoder.hpp"
-#include "http/base64.hpp"
+#include "corvina/base64.hpp"
 #include "support/fixtures.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -22,9 +22,9 @@ using testing::TempDir;
 constexpr const char* page_origin = "corvina://localhost";
 constexpr const char* extra_origin = "http://localhost:5173";
 
-std::string base64_of(const std::filesystem::path& file) { return encode_base64(testing::read_bytes(file)); }
+std::string base64_of(const std::filesystem::path& file) { return base64_encode(testing::read_bytes(file)); }
 std::string base64_of_text(const std::string& text) {
-    return encode_base64(std::vector<std::uint8_t>(text.begin(), text.end()));
+    return base64_encode(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 json page_synthesis_record(const std::string& text, const std::string& audio) {
@@ -191,7 +191,7 @@ TEST_F(SpeechServer, SynthesisesThePagesRequestIntoAWav) {
     EXPECT_NE(body["backend"].get<std::string>().find("approximate match"), std::string::npos) << body["backend"];
     const int sample_rate = body["sample_rate"];
 
-    const auto wav = decode_base64(body["audio_base64"].get<std::string>());
+    const auto wav = base64_decode(body["audio_base64"].get<std::string>());
     ASSERT_TRUE(wav);
     ASSERT_GT(wav->size(), 44u);
     EXPECT_EQ(std::string(wav->begin(), wav->begin() + 4), "RIFF");
@@ -257,14 +257,22 @@ TEST_F(SpeechServer, AnswersBadRequestsWithTheRightStatusAndADetail) {
     expect_error(Client(server->port()).post("/health", "{}"), 404, "No such endpoint", page_origin, "POST /health");
 }
 
+// Two requests from an origin of this test's own; once the second is logged, the first has been logged as
+// often as it ever will be.
 TEST_F(SpeechServer, LogsOneLinePerRequest) {
-    Client(server->port()).get("/health?probe=log");
-    ASSERT_TRUE(server->wait_for_log("GET /health 200", std::chrono::seconds(5)));
+    const std::string origin = "http://log-probe.test";
+    Client client(server->port(), origin);
+    client.get("/health");
+    client.get("/v2/log-probe");
+    ASSERT_TRUE(server->wait_for_log("GET /v2/log-probe 404", std::chrono::seconds(5)));
     const auto lines = server->log_lines();
-    const auto logged = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("GET /health 200") != std::string::npos && line.find("origin corvina://localhost") != std::string::npos;
-    });
-    EXPECT_GE(logged, 1);
+    const auto from_probe = [&](std::string_view request) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(request) && line.ends_with(" origin " + origin);
+        });
+    };
+    EXPECT_EQ(from_probe("GET /health 200 "), 1);
+    EXPECT_EQ(from_probe("GET /v2/log-probe 404 "), 1);
 }
 
 // A server with a 1 MiB body limit and no recognition model.

@@ -34,6 +34,7 @@ void apply_window_record(GtkWindow* window, const WindowConfig& config) {
     gtk_window_set_keep_above(window, config.always_on_top);
     gtk_window_set_keep_below(window, config.always_on_bottom);
     gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+    gtk_window_set_focus_on_map(window, config.focused);
     if (config.visible_on_all_workspaces) gtk_window_stick(window);
     if (config.maximized) gtk_window_maximize(window);
     if (config.fullscreen) gtk_window_fullscreen(window);
@@ -77,7 +78,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* applicati
 
     if (config.visible) {
         gtk_widget_show_all(window);
-        gtk_window_present(self->m_window);
+        if (config.focused) gtk_window_present(self->m_window);
     }
     return self;
 }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {

@@ -171,7 +171,7 @@ void HttpServer::install_routes() {
     });
 }
 
-Expected<int, std::string> HttpServer::bind() {
+Result<int> HttpServer::bind() {
     const int port = m_options.port == 0 ? m_server->bind_to_any_port(m_options.host)
                                          : (m_server->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);
     if (port < 0)

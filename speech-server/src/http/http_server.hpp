@@ -26,7 +26,7 @@ public:
     ~HttpServer();
 
     // The port bound (useful with port 0), or an error text.
-    Expected<int, std::string> bind();
+    Result<int> bind();
     // Serves until stop() is called from another thread or a signal handler's helper thread.
     void serve();
     void stop();

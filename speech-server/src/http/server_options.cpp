@@ -6,7 +6,7 @@
 namespace corvina::speech {
 namespace {
 
-Expected<long, std::string> whole_number(std::string_view flag, std::string_view text, long lowest, long highest) {
+Result<long> whole_number(std::string_view flag, std::string_view text, long lowest, long highest) {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest)
@@ -17,7 +17,7 @@ Expected<long, std::string> whole_number(std::string_view flag, std::string_view
 
 } // namespace
 
-Expected<CommandLine, std::string> parse_command_line(int argc, const char* const* argv) {
+Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
     ServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/expected.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina::speech {
 
@@ -27,7 +27,7 @@ struct ShowHelp {};
 using CommandLine = std::variant<ServerOptions, ShowHelp>;
 
 // Errors are one line for standard error, e.g. "--port needs a number from 0 to 65535".
-Expected<CommandLine, std::string> parse_command_line(int argc, const char* const* argv);
+Result<CommandLine> parse_command_line(int argc, const char* const* argv);
 
 std::string help_text(const ServerOptions& defaults = {});
 

@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http/base64.hpp"
+#include "corvina/base64.hpp"
+#include "corvina/utf8.hpp"
 #include "http/http_status.hpp"
 #include "http/json_fields.hpp"
 
@@ -26,12 +27,8 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::size_t utf8_characters(std::string_view text) {
-    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 SpeechResult<std::vector<std::uint8_t>> audio_field(std::string_view name, const std::string& text) {
-    auto bytes = decode_base64(text);
+    auto bytes = base64_decode(text);
     if (!bytes) return fail(ErrorKind::MalformedRequest, "Field \"" + std::string(name) + "\" is not valid base64");
     return std::move(*bytes);
 }
@@ -43,7 +40,7 @@ SpeechResult<SpeechRequest> read_speech_request(const JsonFields& fields) {
     if (!text) return Unexpected{std::move(text).error()};
     request.text = std::string(trimmed(*text));
     if (request.text.empty()) return invalid_field("text", "must not be empty");
-    if (utf8_characters(request.text) > SpeechApi::max_text_characters)
+    if (utf8_length(request.text) > SpeechApi::max_text_characters)
         return invalid_field("text", "is longer than " + std::to_string(SpeechApi::max_text_characters) + " characters");
 
     auto prompt_audio = fields.optional_string("prompt_audio_base64");
@@ -114,7 +111,7 @@ Answer SpeechApi::speech(std::string_view body) {
 
     auto speech = m_heavy_jobs.run<SynthesizedSpeech>([&] { return m_service.synthesise(*request); });
     if (!speech) return failure(speech.error());
-    return success({{"audio_base64", encode_base64(speech->wav)},
+    return success({{"audio_base64", base64_encode(speech->wav)},
                     {"backend", speech->backend},
                     {"device", speech->device},
                     {"sample_rate", speech->sample_rate}});

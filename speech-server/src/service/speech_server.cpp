@@ -24,7 +24,7 @@ SpeechServer::SpeechServer(const ServerOptions& options, HttpServer::LogSink log
     : m_options(options), m_log(std::move(log)), m_heavy_jobs(heavy_job_count(options)), m_service(nullptr),
       m_gate(m_heavy_jobs, heavy_jobs_waiting), m_api(m_service, m_gate), m_http(options, m_api, m_log) {}
 
-Expected<int, std::string> SpeechServer::start() {
+Result<int> SpeechServer::start() {
     auto port = m_http.bind();
     if (port) m_service.use_recognizer(load_recognizer(m_options, m_heavy_jobs, m_log));
     return port;

@@ -23,7 +23,7 @@ public:
     // unavailable and the reason logged). Clients that connect meanwhile wait in the listen queue
     // instead of being refused, so an application started together with the server finds it at once.
     // Returns the port bound.
-    Expected<int, std::string> start();
+    Result<int> start();
     void serve() { m_http.serve(); }
     void stop() { m_http.stop(); }
 

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "corvina/pcm16.hpp"
+
 extern "C" {
 #include <flite/flite.h>
 cst_voice* register_cmu_us_slt(const char* voxdir);
@@ -36,7 +38,7 @@ public:
         if (!wave) throw std::runtime_error("flite produced no audio");
         MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
                         .sample_rate = wave->sample_rate};
-        for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float(wave->samples[i]) / 32768.0f;
+        for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float_from_pcm16(wave->samples[i]);
         delete_wave(wave);
         return audio;
     }
@@ -95,7 +97,7 @@ private:
 
     static int collect(short* samples, int count, espeak_EVENT* events) {
         auto* self = static_cast<Espeak*>(events->user_data);
-        for (int i = 0; samples && i < count; ++i) self->m_samples.push_back(float(samples[i]) / 32768.0f);
+        for (int i = 0; samples && i < count; ++i) self->m_samples.push_back(float_from_pcm16(samples[i]));
         return 0;
     }
 

@@ -1,12 +1,12 @@
 #include "tts/noise_suppressor.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 
 #include <speex/speex_preprocess.h>
+
+#include "corvina/pcm16.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -34,9 +34,9 @@ void suppress_noise(MonoAudio& audio) {
     for (std::size_t index = 0; index < whole_frames; ++index) {
         float* samples = audio.samples.data() + index * std::size_t(frame_length);
         for (std::size_t i = 0; i < frame.size(); ++i)
-            frame[i] = static_cast<spx_int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+            frame[i] = pcm16_from_float(samples[i]);
         speex_preprocess_run(state.get(), frame.data());
-        for (std::size_t i = 0; i < frame.size(); ++i) samples[i] = float(frame[i]) / 32768.0f;
+        for (std::size_t i = 0; i < frame.size(); ++i) samples[i] = float_from_pcm16(frame[i]);
     }
 }
 

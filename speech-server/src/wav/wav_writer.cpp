@@ -1,9 +1,9 @@
 #include "wav/wav_writer.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string_view>
+
+#include "corvina/pcm16.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -26,11 +26,6 @@ private:
 
     std::vector<std::uint8_t>& m_out;
 };
-
-std::int16_t to_pcm16(float sample) {
-    const float clipped = std::clamp(sample, -1.0f, 1.0f);
-    return static_cast<std::int16_t>(std::lround(clipped * 32767.0f));
-}
 
 } // namespace
 
@@ -55,7 +50,7 @@ std::vector<std::uint8_t> encode_wav_pcm16(std::span<const float> samples, int s
     out.u16(16);                                     // bits per sample
     out.tag("data");
     out.u32(static_cast<std::uint32_t>(data_size));
-    for (float sample : samples) out.u16(static_cast<std::uint16_t>(to_pcm16(sample)));
+    for (float sample : samples) out.u16(static_cast<std::uint16_t>(pcm16_from_float(sample)));
     return wav;
 }
 

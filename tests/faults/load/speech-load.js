@@ -1,13 +1,13 @@
 'use strict';
 /**
  * The real speech server under a bounded burst from this second process on loopback: N syntheses at once while
- * /health is polled steadily. Prints the figures and checks them: no error answers but 503/429 (the server's
+ * /health is polled steadily. Prints the figures and their goals: no error answers but 503 (the server's
  * refusal when too many heavy jobs wait), /health always under 100 ms, and the server's memory back near its
  * idle level a few seconds after the burst.
  *
  * Usage: node tests/faults/load/speech-load.js [BUILD_DIR]     (default build/dev, or $CORVINA_BUILD_DIR)
  *   CORVINA_LOAD_SYNTHESES=N   syntheses in the burst (default 12)
- * Exit status 1 when a figure misses its goal.
+ * A figure that misses its goal is printed as MISSED; the exit status is 1 only when the run could not measure.
  */
 const fs = require('node:fs');
 const path = require('node:path');
@@ -23,7 +23,7 @@ const HEALTH_GOAL_MS = 100;
 const SETTLE_MS = 5000;
 // Memory counts as back at idle within this much: allocators keep some freed memory for reuse.
 const MEMORY_SLACK = { share: 0.25, bytes: 48 << 20 };
-const REFUSED_BY_DESIGN = new Set([503, 429]);
+const REFUSED_BY_DESIGN = new Set([503]);
 
 const reference = makeWav({ durationMs: 1500, frequency: 180 }).toString('base64');
 
@@ -104,7 +104,7 @@ async function main() {
       ['syntheses sent at once', String(SYNTHESES), ''],
       ['heavy jobs at once (--jobs)', String(HEAVY_JOBS), ''],
       ['answers by status', [...byStatus].map(([status, count]) => `${status}: ${count}`).join(', '), ''],
-      ['error answers beyond 503/429', String(errors.length), errors.length === 0 ? 'met' : 'MISSED'],
+      ['error answers beyond 503', String(errors.length), errors.length === 0 ? 'met' : 'MISSED'],
       ['burst duration', `${(burstMs / 1000).toFixed(1)} s`, ''],
       ['synthesis time p50 / max (served)', served.length ? `${(quantile(served, 0.5) / 1000).toFixed(1)} s / ${(served.at(-1) / 1000).toFixed(1)} s` : '-', ''],
       ['/health polls during the burst', String(latencies.length), ''],

@@ -1,10 +1,10 @@
-#include "base64.hpp"
+#include "corvina/base64.hpp"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "huge_pages.hpp"
+#include "corvina/huge_pages.hpp"
 
 namespace corvina {
 namespace {
@@ -18,6 +18,16 @@ constexpr auto pairs = [] {
         table[2 * value] = alphabet[value >> 6];
         table[2 * value + 1] = alphabet[value & 63];
     }
+    return table;
+}();
+
+constexpr std::uint8_t not_in_alphabet = 0xff;
+
+// The 6-bit value of each character of the alphabet; not_in_alphabet for every other byte.
+constexpr auto values = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(not_in_alphabet);
+    for (std::uint8_t value = 0; value < 64; ++value) table[static_cast<unsigned char>(alphabet[value])] = value;
     return table;
 }();
 
@@ -91,6 +101,31 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     auto text = base64_text_with_room_for(bytes.size());
     base64_append(text, bytes);
     return text;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    // The last group is read as if its padding were "A"s; the bytes those stand for are dropped at the end.
+    std::string last_group(text.substr(text.size() - (text.empty() ? 0 : 4)));
+    last_group.replace(last_group.size() - padding, padding, padding, 'A');
+
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
+    std::uint8_t* out = bytes.data();
+    for (std::size_t start = 0; start < text.size(); start += 4, out += 3) {
+        const char* group = start + 4 == text.size() ? last_group.data() : text.data() + start;
+        std::uint32_t quantum = 0;
+        for (int index = 0; index < 4; ++index) {
+            const std::uint8_t value = values[static_cast<unsigned char>(group[index])];
+            if (value == not_in_alphabet) return std::nullopt;
+            quantum = quantum << 6 | value;
+        }
+        out[0] = static_cast<std::uint8_t>(quantum >> 16);
+        out[1] = static_cast<std::uint8_t>(quantum >> 8);
+        out[2] = static_cast<std::uint8_t>(quantum);
+    }
+    bytes.resize(bytes.size() - padding);
+    return bytes;
 }
 
 } // namespace corvina
