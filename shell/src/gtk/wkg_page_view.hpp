@@ -9,7 +9,7 @@
 
 #include "core/app_context.hpp"
 #include "core/invoke.hpp"
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {
