@@ -273,20 +273,21 @@ TEST_F(SpeechServer, AnswersBadRequestsWithTheRightStatusAndADetail) {
     expect_error(Client(server->port()).post("/health", "{}"), 404, "No such endpoint", page_origin, "POST /health");
 }
 
+// Two requests on paths of this test's own; once the second is logged, the first has been logged as
+// often as it ever will be.
 TEST_F(SpeechServer, LogsOneLinePerRequest) {
-    constexpr int requests = 3;
-    for (int i = 0; i < requests; ++i) Client(server->port()).get("/log-probe");
-    auto probe_lines = [&] {
-        const auto lines = server->log_lines();
-        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find("GET /log-probe 404") != std::string::npos && line.find("origin corvina://localhost") != std::string::npos;
+    Client client(server->port());
+    client.get("/v2/log-probe-first");
+    client.get("/v2/log-probe-last");
+    ASSERT_TRUE(server->wait_for_log("GET /v2/log-probe-last 404", std::chrono::seconds(5)));
+    const auto lines = server->log_lines();
+    const auto lines_for = [&](std::string_view request) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(request) && line.ends_with(" origin " + std::string(page_origin));
         });
     };
-    // A line is written just after its answer, so the last may trail the client by a moment.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (probe_lines() < requests && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(probe_lines(), requests);
+    EXPECT_EQ(lines_for("GET /v2/log-probe-first 404 "), 1);
+    EXPECT_EQ(lines_for("GET /v2/log-probe-last 404 "), 1);
 }
 
 // A server with a 1 MiB body limit and no recognition model.

@@ -48,9 +48,9 @@ TEST(AssembleAppContext, CarriesTheBuiltInConfigurationPagesAndIcon) {
     const auto& assembled = context.value();
     EXPECT_EQ(assembled.config.identifier, corvina::app_config.identifier);
     EXPECT_EQ(assembled.config.main_window.label, "main");
-    EXPECT_EQ(assembled.version.major, 0u);
-    EXPECT_EQ(assembled.version.minor, 2u);
-    EXPECT_EQ(assembled.version.patch, 0u);
+    EXPECT_EQ(assembled.version.major, unsigned{CORVINA_PROJECT_VERSION_MAJOR});
+    EXPECT_EQ(assembled.version.minor, unsigned{CORVINA_PROJECT_VERSION_MINOR});
+    EXPECT_EQ(assembled.version.patch, unsigned{CORVINA_PROJECT_VERSION_PATCH});
     auto index = assembled.pages.lookup("index.html");
     ASSERT_TRUE(index.has_value());
     EXPECT_TRUE(index->starts_with("<!DOCTYPE html>"));
