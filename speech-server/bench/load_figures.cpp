@@ -1,4 +1,5 @@
-// How fast /health answers while every heavy-job worker is busy with syntheses.
+// How fast /health answers while four times as many syntheses as the server has places (running + waiting)
+// keep arriving, with --jobs 8 as on a large machine; and that heavy requests get only 200 or 503 with Retry-After.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@ constexpr auto probe_interval = std::chrono::milliseconds(100);
 nlohmann::json measure_health_under_load(const std::filesystem::path&) {
     ServerOptions options;
     options.port = 0;
+    options.heavy_jobs = 8;
     SpeechServer server(options, [](const std::string&) {});
     const int port = server.start().value();
     std::thread serving([&] { server.serve(); });
@@ -34,18 +36,26 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
                        {"denoise_conditioning_audio", true}}
             .dump();
 
-    // One client more than there are workers keeps every worker busy and the queue non-empty.
+    const Capacity& capacity = server.capacity();
     std::atomic<bool> loading = true;
-    std::atomic<int> syntheses = 0, turned_away = 0;
+    std::atomic<int> syntheses = 0, turned_away = 0, refused_without_retry = 0, other_answers = 0;
     std::vector<std::thread> clients;
-    for (int i = 0; i < server.heavy_jobs() + 1; ++i) {
+    for (int i = 0; i < 4 * (capacity.running_jobs + capacity.waiting_jobs); ++i) {
         clients.emplace_back([&] {
             httplib::Client client("127.0.0.1", port);
             client.set_read_timeout(120, 0);
             while (loading) {
                 const auto answer = client.Post("/v1/speech", body, "application/json");
-                if (answer && answer->status == 200) ++syntheses;
-                else ++turned_away;
+                if (answer && answer->status == 200) {
+                    ++syntheses;
+                } else if (answer && answer->status == 503) {
+                    ++turned_away;
+                    if (!answer->has_header("Retry-After")) ++refused_without_retry;
+                    // A refused client waits as asked only for a moment, to keep the pressure on.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                } else {
+                    ++other_answers;
+                }
             }
         });
     }
@@ -69,14 +79,19 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
 
     std::vector<double> sorted = latencies_ms;
     std::sort(sorted.begin(), sorted.end());
-    const double p95 = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     std::fprintf(stderr,
-                 "/health under load (%d heavy-job workers busy, %d syntheses done, %d turned away):\n"
-                 "  %zu probes: median %.1f ms, 95th percentile %.1f ms, largest %.1f ms (goal under 100 ms)\n",
-                 server.heavy_jobs(), syntheses.load(), turned_away.load(), latencies_ms.size(), median(latencies_ms), p95,
-                 maximum(latencies_ms));
-    return {{"latency_ms", latencies_ms}, {"heavy_job_workers", server.heavy_jobs()}, {"syntheses_done", syntheses.load()},
-            {"turned_away", turned_away.load()}};
+                 "/health under load (--jobs %d, %d clients, %d syntheses done, %d turned away, %d of them without "
+                 "Retry-After, %d other answers):\n"
+                 "  %zu probes: median %.1f ms, 99th percentile %.1f ms (goal under 50), largest %.1f ms (goal under 100)\n",
+                 server.heavy_jobs(), int(clients.size()), syntheses.load(), turned_away.load(), refused_without_retry.load(),
+                 other_answers.load(), latencies_ms.size(), median(latencies_ms), p99, maximum(latencies_ms));
+    return {{"latency_ms", latencies_ms},
+            {"heavy_job_workers", server.heavy_jobs()},
+            {"syntheses_done", syntheses.load()},
+            {"turned_away", turned_away.load()},
+            {"turned_away_without_retry_after", refused_without_retry.load()},
+            {"other_answers", other_answers.load()}};
 }
 
 } // namespace corvina::speech::bench

@@ -23,7 +23,8 @@ TEST(ServerOptions, DefaultsListenOnLoopbackPort8000ForTheApplicationsOrigin) {
 TEST(ServerOptions, ReadsEveryOption) {
     const auto parsed = parse({"--host", "0.0.0.0", "--port", "0", "--max-body-mb", "3", "--allow-origin",
                                "http://localhost:3000", "--allow-origin", "https://app.example", "--asr-model", "/m",
-                               "--jobs", "4"});
+                               "--jobs", "4", "--allow-host", "speech.lan", "--allow-host", "box.local",
+                               "--client-timeout", "7"});
     ASSERT_TRUE(parsed) << parsed.error();
     const auto& options = std::get<ServerOptions>(*parsed);
     EXPECT_EQ(options.host, "0.0.0.0");
@@ -33,6 +34,8 @@ TEST(ServerOptions, ReadsEveryOption) {
               (std::vector<std::string>{"corvina://localhost", "http://localhost:3000", "https://app.example"}));
     EXPECT_EQ(options.asr_model_dir, "/m");
     EXPECT_EQ(options.heavy_jobs, 4);
+    EXPECT_EQ(options.allowed_hosts, (std::vector<std::string>{"speech.lan", "box.local"}));
+    EXPECT_EQ(options.client_timeout_seconds, 7);
 }
 
 TEST(ServerOptions, HelpWinsOverEverythingElse) {
@@ -42,6 +45,7 @@ TEST(ServerOptions, HelpWinsOverEverythingElse) {
         EXPECT_TRUE(std::holds_alternative<ShowHelp>(*parsed));
     }
     EXPECT_NE(help_text().find("approximate voice matching"), std::string::npos);
+    EXPECT_NE(help_text().find("The server has 2N + 8 HTTP threads"), std::string::npos) << "the sizing rule";
 }
 
 TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {
@@ -59,6 +63,9 @@ TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {
              {{"--allow-origin", "http://localhost:3000/"}, "--allow-origin"},
              {{"--allow-origin", ""}, "--allow-origin"},
              {{"--host", ""}, "--host"},
+             {{"--allow-host", "evil.example:8000"}, "--allow-host needs a host name"},
+             {{"--allow-host", "http://box"}, "--allow-host needs a host name"},
+             {{"--client-timeout", "0"}, "--client-timeout"},
              {{"--verbose"}, "unknown option \"--verbose\""},
          }) {
         const auto parsed = parse(arguments);

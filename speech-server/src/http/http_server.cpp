@@ -18,7 +18,6 @@ thread_local Clock::time_point request_started;
 constexpr const char* json_type = "application/json";
 constexpr int not_found = 404;
 constexpr int payload_too_large = 413;
-constexpr int service_unavailable = 503;
 
 void send(httplib::Response& response, const Answer& answer) {
     response.status = answer.status;
