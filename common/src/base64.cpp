@@ -1,5 +1,6 @@
 #include "corvina/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -105,25 +106,33 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;
+    if (text.empty()) return std::vector<std::uint8_t>{};
     const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
     // The last group is read as if its padding were "A"s; the bytes those stand for are dropped at the end.
-    std::string last_group(text.substr(text.size() - (text.empty() ? 0 : 4)));
-    last_group.replace(last_group.size() - padding, padding, padding, 'A');
+    char last_group[4];
+    text.copy(last_group, 4, text.size() - 4);
+    std::fill(last_group + 4 - padding, last_group + 4, 'A');
 
     std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
     std::uint8_t* out = bytes.data();
-    for (std::size_t start = 0; start < text.size(); start += 4, out += 3) {
-        const char* group = start + 4 == text.size() ? last_group.data() : text.data() + start;
-        std::uint32_t quantum = 0;
-        for (int index = 0; index < 4; ++index) {
-            const std::uint8_t value = values[static_cast<unsigned char>(group[index])];
-            if (value == not_in_alphabet) return std::nullopt;
-            quantum = quantum << 6 | value;
-        }
+    const auto decode_group = [&](const char* group) {
+        const std::uint32_t v0 = values[static_cast<unsigned char>(group[0])];
+        const std::uint32_t v1 = values[static_cast<unsigned char>(group[1])];
+        const std::uint32_t v2 = values[static_cast<unsigned char>(group[2])];
+        const std::uint32_t v3 = values[static_cast<unsigned char>(group[3])];
+        if ((v0 | v1 | v2 | v3) > 63) return false;  // a character outside the alphabet has more than six bits
+        const std::uint32_t quantum = v0 << 18 | v1 << 12 | v2 << 6 | v3;
         out[0] = static_cast<std::uint8_t>(quantum >> 16);
         out[1] = static_cast<std::uint8_t>(quantum >> 8);
         out[2] = static_cast<std::uint8_t>(quantum);
+        out += 3;
+        return true;
+    };
+    const char* const last = text.data() + text.size() - 4;
+    for (const char* group = text.data(); group != last; group += 4) {
+        if (!decode_group(group)) return std::nullopt;
     }
+    if (!decode_group(last_group)) return std::nullopt;
     bytes.resize(bytes.size() - padding);
     return bytes;
 }

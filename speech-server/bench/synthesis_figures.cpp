@@ -80,7 +80,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
     for (const auto& reference : references) {
         const auto bytes = read_file(reference.file);
         const MonoAudio reference_audio = decoded(bytes, 16000);
-        const VoiceProfile target = analyse_voice(reference_audio);
+        const VoiceProfile target = analyse_voice(reference_audio).value();
         const float reference_pitch = target.median_pitch_hz.value();
         for (const auto& sentence : sentences) {
             started = thread_cpu_seconds();
@@ -91,9 +91,9 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
             const MonoAudio output = decoded(speech->wav, speech->sample_rate);
             const float output_pitch = median_pitch(output.samples, output.sample_rate).value_or(0.0f);
             const double pitch_error = std::abs(double(output_pitch) / reference_pitch - 1.0);
-            const double matched = cepstral_distance(analyse_voice(output).timbre, target.timbre);
-            const double unmatched =
-                cepstral_distance(analyse_voice(speak(default_voice, english, sentence)).timbre, target.timbre);
+            const double matched = cepstral_distance(analyse_voice(output).value().timbre, target.timbre);
+            const double unmatched = cepstral_distance(
+                analyse_voice(speak(default_voice, english, sentence).value()).value().timbre, target.timbre);
             cpu_per_sentence.push_back(cpu);
             pitch_errors.push_back(pitch_error);
             matched_distances.push_back(matched);

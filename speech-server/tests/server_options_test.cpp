@@ -1,4 +1,4 @@
-#include "http/server_options.hpp"
+#include "service/server_options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -33,8 +33,21 @@ SpeechResult<std::vector<std::uint8_t>> audio_field(std::string_view name, const
     return std::move(*bytes);
 }
 
+// The body is given up as soon as it is parsed, and the parsed record as soon as the request is read from
+// it: a waiting request then holds its decoded audio only, not two or three copies of a body of up to
+// --max-body-mb.
+SpeechResult<nlohmann::json> parse_body(std::string body) { return parse_json_object(body); }
+
+SpeechResult<std::vector<std::uint8_t>> read_transcription_request(std::string body) {
+    const auto object = parse_body(std::move(body));
+    if (!object) return Unexpected{object.error()};
+    const auto encoded = JsonFields(*object).required_string("audio_base64");
+    if (!encoded) return Unexpected{encoded.error()};
+    return audio_field("audio_base64", *encoded);
+}
+
 // The whole synthesis record, checked field by field before any work starts.
-SpeechResult<SpeechRequest> read_speech_request(const JsonFields& fields) {
+SpeechResult<SpeechRequest> read_speech_fields(const JsonFields& fields) {
     SpeechRequest request;
     auto text = fields.required_string("text");
     if (!text) return Unexpected{std::move(text).error()};
@@ -82,34 +95,38 @@ SpeechResult<SpeechRequest> read_speech_request(const JsonFields& fields) {
     return request;
 }
 
+SpeechResult<SpeechRequest> read_speech_request(std::string body) {
+    const auto object = parse_body(std::move(body));
+    if (!object) return Unexpected{object.error()};
+    return read_speech_fields(JsonFields(*object));
+}
+
 } // namespace
 
 Answer SpeechApi::health() const { return success({{"status", "ok"}}); }
 
 Answer SpeechApi::asr_status() const { return success({{"available", m_service.transcription_available()}}); }
 
-Answer SpeechApi::transcribe(std::string_view body) {
-    auto object = parse_json_object(body);
-    if (!object) return failure(object.error());
-    auto encoded = JsonFields(*object).required_string("audio_base64");
-    if (!encoded) return failure(encoded.error());
-    auto audio = audio_field("audio_base64", *encoded);
+Answer SpeechApi::busy_answer() {
+    return failure({ErrorKind::Busy, "The speech server is busy with other requests; try again in a moment"});
+}
+
+Answer SpeechApi::transcribe(std::string body, const JobGate::Ticket& ticket) {
+    const auto audio = read_transcription_request(std::move(body));
     if (!audio) return failure(audio.error());
     if (!m_service.transcription_available())
         return failure({ErrorKind::Unavailable, transcription_unavailable});
 
-    auto transcript = m_heavy_jobs.run<Transcript>([&] { return m_service.transcribe(*audio); });
+    auto transcript = m_heavy_jobs.run<Transcript>(ticket, [&] { return m_service.transcribe(*audio); });
     if (!transcript) return failure(transcript.error());
     return success({{"text", transcript->text}, {"language", transcript->language}});
 }
 
-Answer SpeechApi::speech(std::string_view body) {
-    auto object = parse_json_object(body);
-    if (!object) return failure(object.error());
-    auto request = read_speech_request(JsonFields(*object));
+Answer SpeechApi::speech(std::string body, const JobGate::Ticket& ticket) {
+    const auto request = read_speech_request(std::move(body));
     if (!request) return failure(request.error());
 
-    auto speech = m_heavy_jobs.run<SynthesizedSpeech>([&] { return m_service.synthesise(*request); });
+    auto speech = m_heavy_jobs.run<SynthesizedSpeech>(ticket, [&] { return m_service.synthesise(*request); });
     if (!speech) return failure(speech.error());
     return success({{"audio_base64", base64_encode(speech->wav)},
                     {"backend", speech->backend},

@@ -2,7 +2,6 @@
 
 #include <map>
 #include <mutex>
-#include <stdexcept>
 
 #include "corvina/pcm16.hpp"
 
@@ -30,12 +29,13 @@ public:
         return flite;
     }
 
-    MonoAudio speak(std::string_view voice_name, const std::string& text) {
+    SpeechResult<MonoAudio> speak(std::string_view voice_name, const std::string& text) {
         std::lock_guard lock(m_mutex);
         const auto voice = m_voices.find(voice_name);
-        if (voice == m_voices.end()) throw std::runtime_error("unknown flite voice");
+        if (voice == m_voices.end() || !voice->second.handle)
+            return fail(ErrorKind::Internal, "flite has no voice " + std::string(voice_name));
         cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
-        if (!wave) throw std::runtime_error("flite produced no audio");
+        if (!wave) return fail(ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name));
         MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
                         .sample_rate = wave->sample_rate};
         for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float_from_pcm16(wave->samples[i]);
@@ -73,14 +73,18 @@ public:
         return espeak;
     }
 
-    MonoAudio speak(const std::string& voice_name, const std::string& text) {
+    SpeechResult<MonoAudio> speak(const std::string& voice_name, const std::string& text) {
         std::lock_guard lock(m_mutex);
-        if (!m_ready) throw std::runtime_error("espeak-ng could not be initialised");
+        if (!m_ready) return fail(ErrorKind::Internal, "espeak-ng could not be initialised");
         if (espeak_ng_SetVoiceByName(voice_name.c_str()) != ENS_OK)
-            throw std::runtime_error("espeak-ng has no voice " + voice_name);
+            return fail(ErrorKind::Internal, "espeak-ng has no voice " + voice_name);
         m_samples.clear();
-        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this);
-        espeak_Synchronize();
+        // Without this check a failed synthesis would look like a text with nothing to speak.
+        const espeak_ERROR spoken =
+            espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this);
+        if (spoken != EE_OK || espeak_Synchronize() != EE_OK)
+            return fail(ErrorKind::Internal, "espeak-ng could not speak the text with voice " + voice_name + " (error " +
+                                                 std::to_string(int(spoken)) + ")");
         return MonoAudio{.samples = std::move(m_samples), .sample_rate = espeak_ng_GetSampleRate()};
     }
 
@@ -119,7 +123,7 @@ std::string voice_label(const BaseVoice& voice, std::string_view language) {
     return "espeak-" + espeak_voice_name(voice, language);
 }
 
-MonoAudio speak(const BaseVoice& voice, std::string_view language, const std::string& text) {
+SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text) {
     if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text);
     return Espeak::instance().speak(espeak_voice_name(voice, language), text);
 }

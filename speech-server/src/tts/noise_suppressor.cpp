@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 #include <speex/speex_preprocess.h>
 
@@ -19,12 +18,14 @@ constexpr int suppression_db = -25;
 
 } // namespace
 
-void suppress_noise(MonoAudio& audio) {
+SpeechResult<MonoAudio> suppress_noise(MonoAudio audio) {
     const int frame_length = audio.sample_rate / 50;
-    if (frame_length <= 0) return;
+    if (frame_length <= 0) return audio;
     std::unique_ptr<SpeexPreprocessState, PreprocessDeleter> state(
         speex_preprocess_state_init(frame_length, audio.sample_rate));
-    if (!state) throw std::runtime_error("noise suppressor unavailable");
+    if (!state)
+        return fail(ErrorKind::Internal,
+                    "The Speex noise suppressor could not be set up for " + std::to_string(audio.sample_rate) + " Hz");
     int enabled = 1, suppression = suppression_db;
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_DENOISE, &enabled);
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);
@@ -38,6 +39,7 @@ void suppress_noise(MonoAudio& audio) {
         speex_preprocess_run(state.get(), frame.data());
         for (std::size_t i = 0; i < frame.size(); ++i) samples[i] = float_from_pcm16(frame[i]);
     }
+    return audio;
 }
 
 } // namespace corvina::speech

@@ -62,23 +62,39 @@ Unexpected<SpeechError> nothing_to_say() {
 
 } // namespace
 
-const std::vector<Synthesizer::CalibratedVoice>& Synthesizer::calibrated_voices() {
-    std::call_once(m_calibrated, [this] {
-        // Filled aside, so that an engine failing half-way leaves nothing behind for the next attempt.
-        std::vector<CalibratedVoice> voices;
-        auto calibrate = [&voices](const BaseVoice& voice) {
-            voices.push_back({voice, analyse_voice(speak(voice, english, calibration_text))});
-        };
-        std::for_each(flite_voices.begin(), flite_voices.end(), calibrate);
-        std::for_each(espeak_variants.begin(), espeak_variants.end(), calibrate);
-        m_voices = std::move(voices);
-    });
-    return m_voices;
+namespace {
+
+SpeechResult<VoiceProfile> speak_and_analyse(const BaseVoice& voice, std::string_view language, const std::string& text) {
+    const auto speech = speak(voice, language, text);
+    if (!speech) return Unexpected{speech.error()};
+    return analyse_voice(*speech);
 }
 
-std::vector<BaseVoice> Synthesizer::shortlist(const VoiceProfile& reference, std::string_view language) {
+} // namespace
+
+const SpeechResult<std::vector<Synthesizer::CalibratedVoice>>& Synthesizer::calibrated_voices() {
+    std::call_once(m_calibrated, [this] {
+        std::vector<CalibratedVoice> voices;
+        std::vector<BaseVoice> all_voices(flite_voices.begin(), flite_voices.end());
+        all_voices.insert(all_voices.end(), espeak_variants.begin(), espeak_variants.end());
+        for (const BaseVoice& voice : all_voices) {
+            auto profile = speak_and_analyse(voice, english, calibration_text);
+            if (!profile) {
+                m_voices.emplace(Unexpected{std::move(profile).error()});
+                return;
+            }
+            voices.push_back({voice, std::move(*profile)});
+        }
+        m_voices.emplace(std::move(voices));
+    });
+    return *m_voices;
+}
+
+SpeechResult<std::vector<BaseVoice>> Synthesizer::shortlist(const VoiceProfile& reference, std::string_view language) {
+    const auto& calibrated = calibrated_voices();
+    if (!calibrated) return Unexpected{calibrated.error()};
     std::vector<std::pair<float, BaseVoice>> ranked;
-    for (const auto& candidate : calibrated_voices()) {
+    for (const auto& candidate : *calibrated) {
         // flite speaks English only; espeak-ng's variants keep their timbre in every language.
         if (candidate.voice.engine == SpeechEngine::Flite && !speaks_english(language)) continue;
         const float after_shift = best_formant_scale(candidate.profile.frames, reference.timbre).distance;
@@ -96,16 +112,25 @@ SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {
 
     if (!input.reference) {
         const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
-        MonoAudio speech = speak(voice, language, input.text);
-        if (speech.samples.empty()) return nothing_to_say();
-        normalise_peak(speech, output_peak);
-        return SynthesisOutput{std::move(speech), voice_label(voice, language) + " (no reference, unmatched)"};
+        auto speech = speak(voice, language, input.text);
+        if (!speech) return Unexpected{std::move(speech).error()};
+        if (speech->samples.empty()) return nothing_to_say();
+        normalise_peak(*speech, output_peak);
+        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
     }
 
-    if (input.denoise_reference) suppress_noise(*input.reference);
-    const VoiceProfile reference = analyse_voice(*input.reference);
+    if (input.denoise_reference) {
+        auto denoised = suppress_noise(std::move(*input.reference));
+        if (!denoised) return Unexpected{std::move(denoised).error()};
+        input.reference = std::move(*denoised);
+    }
+    const auto analysed_reference = analyse_voice(*input.reference);
+    if (!analysed_reference) return Unexpected{analysed_reference.error()};
+    const VoiceProfile& reference = *analysed_reference;
     if (!reference.median_pitch_hz)
         return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
+    const auto candidates = shortlist(reference, language);
+    if (!candidates) return Unexpected{candidates.error()};
 
     struct Attempt {
         BaseVoice voice;
@@ -114,20 +139,23 @@ SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {
         float expected_distance;
     };
     std::optional<Attempt> best;
-    for (const BaseVoice& voice : shortlist(reference, language)) {
-        MonoAudio speech = speak(voice, language, input.text);
-        if (speech.samples.empty()) return nothing_to_say();
-        const VoiceProfile spoken = analyse_voice(speech);
-        const FormantMatch formants = best_formant_scale(spoken.frames, reference.timbre);
-        const float pitch_scale = pitch_scale_between(spoken, reference);
+    for (const BaseVoice& voice : *candidates) {
+        auto speech = speak(voice, language, input.text);
+        if (!speech) return Unexpected{std::move(speech).error()};
+        if (speech->samples.empty()) return nothing_to_say();
+        const auto spoken = analyse_voice(*speech);
+        if (!spoken) return Unexpected{spoken.error()};
+        const FormantMatch formants = best_formant_scale(spoken->frames, reference.timbre);
+        const float pitch_scale = pitch_scale_between(*spoken, reference);
         const float expected = expected_distance(formants.distance, pitch_scale);
         if (!best || expected < best->expected_distance)
-            best = Attempt{voice, std::move(speech), {pitch_scale, formants.scale}, expected};
+            best = Attempt{voice, std::move(*speech), {pitch_scale, formants.scale}, expected};
     }
 
-    MonoAudio matched = transform_voice(best->speech, best->transform);
-    normalise_peak(matched, output_peak);
-    return SynthesisOutput{std::move(matched), voice_label(best->voice, language) + " + rubberband: pitch " +
+    auto matched = transform_voice(best->speech, best->transform);
+    if (!matched) return Unexpected{std::move(matched).error()};
+    normalise_peak(*matched, output_peak);
+    return SynthesisOutput{std::move(*matched), voice_label(best->voice, language) + " + rubberband: pitch " +
                                                    percent(best->transform.pitch_scale) + ", formants " +
                                                    scale(best->transform.formant_scale) + " (approximate match)"};
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_decoder.hpp"
+#include "audio/mono_audio.hpp"
 #include "common/speech_error.hpp"
 #include "tts/base_voices.hpp"
 #include "tts/voice_profile.hpp"
@@ -37,13 +37,14 @@ private:
         VoiceProfile profile;
     };
 
-    // Each base voice analysed once, on the same sentences, the first time a voice is matched.
-    const std::vector<CalibratedVoice>& calibrated_voices();
+    // Each base voice analysed once, on the same sentences, the first time a voice is matched; an engine
+    // that fails then fails every match after.
+    const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
     // The base voices most likely to match, best first, judged on the calibration.
-    std::vector<BaseVoice> shortlist(const VoiceProfile& reference, std::string_view language);
+    SpeechResult<std::vector<BaseVoice>> shortlist(const VoiceProfile& reference, std::string_view language);
 
     std::once_flag m_calibrated;
-    std::vector<CalibratedVoice> m_voices;
+    std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;
 };
 
 } // namespace corvina::speech
