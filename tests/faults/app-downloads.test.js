@@ -15,7 +15,7 @@ const { execFileSync } = require('node:child_process');
 const { describe, test } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('../e2e/app');
 const { makeWav } = require('../support/fake-speech-server');
-const { windowsOf, captureWindow, decodePng, pixel } = require('../e2e/window-capture');
+const { windowsOf, captureWindow, decodePng, pixel, distance } = require('../e2e/window-capture');
 
 const SAVED_NAME = 'corvina_hifi.wav';
 // Larger than the full folder's room, so that the write must fail part-way.
@@ -41,11 +41,14 @@ function fill(folder) {
   }
 }
 
+// The page's own colours at the bottom of the window: its background and its footer strip.
+const PAGE_COLOURS = [[0x0a, 0x0a, 0x0c], [0x11, 0x11, 0x14]];
+
 /**
- * Pixels in the lowest 80 rows of the window's content that are light: the page is dark there, and the
- * shell's notice bar over it is light.
+ * Pixels in the lowest 80 rows of the window's content that show something else than the page's own colours:
+ * the footer's text, and the shell's notice bar once it lies over the page.
  */
-function lightPixelsAtTheBottom(pid) {
+function coveredPixelsAtTheBottom(pid) {
   const [window] = windowsOf(pid, 'Corvina');
   assert.ok(window, 'the window is on the screen');
   const image = decodePng(captureWindow(window));
@@ -53,8 +56,8 @@ function lightPixelsAtTheBottom(pid) {
   let count = 0;
   for (let row = y + height - 80; row < y + height; row++) {
     for (let column = x; column < x + width; column++) {
-      const [red, green, blue] = pixel(image, column, row);
-      if (Math.min(red, green, blue) > 180) count++;
+      const colour = pixel(image, column, row);
+      if (!PAGE_COLOURS.some((own) => distance(colour, own) <= 4)) count++;
     }
   }
   return count;
@@ -103,14 +106,14 @@ describe('saving into a download folder that cannot take the file', () => {
       if (!allowed) return t.skip('mounting a tmpfs over the download folder is not allowed here');
       const app = await appWithResult();
       try {
-        const lightBefore = lightPixelsAtTheBottom(app.appPid());
+        const coveredBefore = coveredPixelsAtTheBottom(app.appPid());
         mount(app.downloads, options);
         try {
           prepare(app.downloads);
           const before = fs.readdirSync(app.downloads);
           await (await app.session.find('.dl')).click();
 
-          await app.until(() => lightPixelsAtTheBottom(app.appPid()), (count) => count > lightBefore + 10000, {
+          await app.until(() => coveredPixelsAtTheBottom(app.appPid()), (count) => count > coveredBefore + 10000, {
             what: 'the failure to show at the bottom of the window',
           });
           assert.deepEqual(fs.readdirSync(app.downloads), before, 'no file, whole or partial, is left behind');

@@ -32,6 +32,10 @@ public:
         auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation);
         if (!page) return Error{page.error()};
         m_page = std::move(page).value();
+        // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on
+        // this process's settings only, so the desktop's theme choice for other programs stays as it is; set
+        // once the page is loading, since loading the dark theme's style sheet need not delay it.
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
         SignalConnection activate(m_application.get(), "activate", G_CALLBACK(on_activate), this);
         // No command line reaches the toolkit: the shell reads no arguments of its own.
         g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
@@ -82,9 +86,6 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     // Both halves of the window class are the identifier, as the desktop entry's StartupWMClass expects;
     // set after the toolkit's start, which would otherwise derive a capitalised class from the program name.
     gdk_set_program_class(identifier.c_str());
-    // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on this
-    // process's settings only, so the desktop's theme choice for other programs stays as it is.
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     // Every start is an instance of its own: no name is claimed on the session bus, so a second start
     // neither depends on D-Bus nor hands its window over to a running instance.
     auto application = adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
