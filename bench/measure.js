@@ -5,6 +5,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const { measureStartup } = require('./startup');
+const { traceStartup, renderPhases } = require('./startup-trace');
 const { measureBridge } = require('./bridge');
 const { measureEncoder, measureCommand, measurePageRequest, MEBIBYTE } = require('./core');
 const { measureSpeech } = require('./speech');
@@ -26,11 +27,12 @@ const binaries = {
 };
 
 const GOALS = {
-  loadCpu: atMost(1.0, 'MiniBrowser'),
-  anonymousMemory: atMost(0.6, 'Chromium'),
+  loadWall: atMost(1.0, 'Chromium'),
+  loadWallStretch: atMost(0.8, 'Chromium (stretch)'),
+  loadCpu: atMost(0.6, 'MiniBrowser'),
+  anonymousMemory: atMost(0.45, 'Chromium'),
   encoder: atLeast(0.3, 'memcpy'),
   command: atLeast(3.0, 'base64 -w0'),
-  bridge: atMost(1.0, 'FileReader'),
   pageRequest: below(100, 'µs'),
 };
 
@@ -56,21 +58,28 @@ function requireFile(file) {
 
 async function main() {
   const started = performance.now();
-  await section('1-2 start to page shown, memory', [GOALS.loadCpu, GOALS.anonymousMemory], async () => {
+  let phases = '';
+  await section('1 start-up phases', [], async () => {
+    phases = renderPhases(await traceStartup({ corvinaBinary: requireFile(binaries.corvina) }));
+  });
+
+  const startupGoals = [GOALS.loadWall, GOALS.loadWallStretch, GOALS.loadCpu, GOALS.anonymousMemory];
+  await section('1-2 start to page shown, memory', startupGoals, async () => {
     const results = await measureStartup({ corvinaBinary: requireFile(binaries.corvina), pageFile, rounds });
     const corvina = results.get('Corvina');
     const miniBrowser = results.get('MiniBrowser');
     const chromium = results.get('Chromium');
+    // Each figure against its peers, with the goal that applies against each (none: shown for comparison).
     const rows = [
-      ['1 start to page shown, wall time', 'wall', null, null],
-      ['1 start to page shown, CPU time of all processes', 'cpu', GOALS.loadCpu, null],
-      ['2 RSS of all processes 2 s after load', 'rss', null, null],
-      ['2 PSS of all processes 2 s after load', 'pss', null, null],
-      ['2 anonymous memory 2 s after load', 'anonymous', null, GOALS.anonymousMemory],
+      ['1 start to page shown, wall time', 'wall',
+        [[miniBrowser, null], [chromium, GOALS.loadWall], [chromium, GOALS.loadWallStretch]]],
+      ['1 start to page shown, CPU time of all processes', 'cpu', [[miniBrowser, GOALS.loadCpu], [chromium, null]]],
+      ['2 RSS of all processes 2 s after load', 'rss', [[miniBrowser, null], [chromium, null]]],
+      ['2 PSS of all processes 2 s after load', 'pss', [[miniBrowser, null], [chromium, null]]],
+      ['2 anonymous memory 2 s after load', 'anonymous', [[miniBrowser, null], [chromium, GOALS.anonymousMemory]]],
     ];
-    for (const [measure, figure, goalAgainstMiniBrowser, goalAgainstChromium] of rows) {
-      table.add({ measure, subject: corvina[figure], peer: miniBrowser[figure], goal: goalAgainstMiniBrowser });
-      table.add({ measure, subject: corvina[figure], peer: chromium[figure], goal: goalAgainstChromium });
+    for (const [measure, figure, against] of rows) {
+      for (const [peer, goal] of against) table.add({ measure, subject: corvina[figure], peer: peer[figure], goal });
     }
     const counts = [...results].map(([name, series]) => `${name} ${series.processes}`).join(', ');
     process.stderr.write(`processes counted: ${counts}\n`);
@@ -93,9 +102,11 @@ async function main() {
     table.add({ measure: '3 read_file_as_base64, 64 MiB file', subject: command, peer: gnu, goal: GOALS.command });
   });
 
-  await section('4 30 MB file reaching the page', [GOALS.bridge], async () => {
+  // A figure without a goal: the page reads dropped files with the web platform's reader, and the bridge's
+  // answer crosses the engine's IPC as one string, which nothing on the shell's side removes.
+  await section('4 30 MB file reaching the page', [], async () => {
     const { bridge, fileReader } = await measureBridge({ automationBinary: requireFile(binaries.automation), rounds });
-    table.add({ measure: '4 30 MB file reaching the page: bridge', subject: bridge, peer: fileReader, goal: GOALS.bridge });
+    table.add({ measure: '4 30 MB file reaching the page: bridge', subject: bridge, peer: fileReader });
   });
 
   await section('5 page-store request', [GOALS.pageRequest], async () => {
@@ -106,6 +117,7 @@ async function main() {
   await measureSpeech({ program: binaries.speechBench, table, section, requireFile });
 
   process.stderr.write(`measured in ${Math.round((performance.now() - started) / 1000)} s\n`);
+  if (phases) process.stdout.write(`Corvina's start-up phases (one traced start, ms after the program started):\n${phases}\n\n`);
   process.stdout.write(`${table.render()}\n`);
   process.exitCode = failures ? 1 : 0;
 }

@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { FakeSpeechServer } = require('../tests/support/fake-speech-server');
-const { processTree, cpuSeconds, memoryMiB, holdsConnection } = require('./lib/process-tree');
+const { processTree, cpuSeconds, memoryMiB, holdsConnection } = require('../tests/support/process-tree');
 const { launch, end, sleep } = require('./lib/launch');
 const { Series } = require('./lib/stats');
 

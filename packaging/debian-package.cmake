@@ -21,6 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CORVINA_RUNTIME_EXTRAS
     gstreamer1.0-plugins-base   # the web process plays the generated WAV through GStreamer
     gstreamer1.0-plugins-good   # its WAV demuxer and audio sinks
+    gstreamer1.0-plugins-bad    # fakevideosink, which the web process asks for when it plays audio alone
     fonts-noto-color-emoji      # the page's icons are emoji; without a colour font they are empty boxes
     pocketsphinx-en-us)         # the speech server's English transcription model
 list(JOIN CORVINA_RUNTIME_EXTRAS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -1,7 +1,7 @@
 'use strict';
 // Starting a program as its own process group and ending it with everything it started.
 const { spawn } = require('node:child_process');
-const { processTree, signalGroup } = require('./process-tree');
+const { processTree, signalGroup } = require('../../tests/support/process-tree');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 

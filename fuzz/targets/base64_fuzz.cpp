@@ -1,5 +1,6 @@
-// Any bytes through every base64 encoder of the program (the shell's portable and AVX2 encoders, the
-// speech server's): all give the same text of 4 × ⌈n / 3⌉ characters, and GLib's decoder gives the bytes back.
+// Any bytes through every base64 encoder of the program (portable and AVX2): all give the same text of
+// 4 × ⌈n / 3⌉ characters, which GLib's decoder and ours turn back into the bytes. The same bytes read as a
+// text: whatever our decoder accepts, GLib's decoder reads as the same bytes.
 #include <glib.h>
 
 #include <cstddef>
@@ -9,13 +10,12 @@
 #include <span>
 #include <string>
 
-#include "core/base64.hpp"
+#include "corvina/base64.hpp"
 #include "fuzz_check.hpp"
-#include "http/base64.hpp"
 
 namespace {
 
-bool decodes_to(const std::string& text, std::span<const std::uint8_t> bytes) {
+bool glib_decodes_to(const std::string& text, std::span<const std::uint8_t> bytes) {
     gsize length = 0;
     guchar* decoded = g_base64_decode(text.c_str(), &length);
     const bool same = length == bytes.size() && (length == 0 || std::memcmp(decoded, bytes.data(), length) == 0);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = corvina::base64_encode(bytes);
     FUZZ_CHECK(text.size() == corvina::base64_encoded_size(size));
     FUZZ_CHECK(only_alphabet_with_final_padding(text));
-    FUZZ_CHECK(decodes_to(text, bytes));
+    FUZZ_CHECK(glib_decodes_to(text, bytes));
 
     std::string portable(text.size(), '\0');
     corvina::base64_encode_portable(data, size, portable.data());
@@ -48,9 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(vector == text);
     }
 
-    FUZZ_CHECK(corvina::speech::encode_base64(bytes) == text);
-    const auto back = corvina::speech::decode_base64(text);
-    FUZZ_CHECK(back && std::span<const std::uint8_t>(*back).size() == size &&
-               std::equal(back->begin(), back->end(), bytes.begin()));
+    const auto back = corvina::base64_decode(text);
+    FUZZ_CHECK(back && back->size() == size && std::equal(back->begin(), back->end(), bytes.begin()));
+
+    const std::string as_text(reinterpret_cast<const char*>(data), size);
+    if (const auto decoded = corvina::base64_decode(as_text)) {
+        FUZZ_CHECK(only_alphabet_with_final_padding(as_text) && as_text.size() % 4 == 0);
+        FUZZ_CHECK(glib_decodes_to(as_text, *decoded));
+    }
     return 0;
 }

@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
-#include "lib.hpp"
+#include "core/native_commands.hpp"
 
 namespace {
 
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .body = std::move(body),
         .responder = {.resolve = [answers](const nlohmann::json& value) { answers->resolved.push_back(value); },
                       .reject = [answers](const std::string& text) { answers->rejected.push_back(text); }}};
-    const bool handled = corvina_ui_lib::dispatch_native_command(call);
+    const bool handled = corvina::dispatch_native_command(call);
 
     FUZZ_CHECK(handled == (is_file_name || is_read));
     FUZZ_CHECK(answers->resolved.size() + answers->rejected.size() == (handled ? 1u : 0u));

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
-#include "http/job_gate.hpp"
 #include "http/speech_api.hpp"
+#include "service/job_gate.hpp"
 
 namespace {
 
@@ -50,10 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int endpoint = input.ConsumeIntegralInRange(0, 3);
     const std::string body = input.ConsumeRemainingBytesAsString();
 
+    const auto ticket = api.admit_heavy_request();
+    FUZZ_CHECK(ticket.has_value());
     Answer answer;
     switch (endpoint) {
-    case 0: answer = api.transcribe(body); break;
-    case 1: answer = api.speech(body); break;
+    case 0: answer = api.transcribe(body, *ticket); break;
+    case 1: answer = api.speech(body, *ticket); break;
     case 2: answer = api.health(); break;
     default: answer = api.asr_status(); break;
     }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base64.hpp"
+#include "corvina/base64.hpp"
 #include "core/page_request.hpp"
 #include "core/read_file.hpp"
 

@@ -1,10 +1,9 @@
 // corvina-ui-automation: Corvina with its web view open to a WebDriver session. Built for tests only; the
 // shipped corvina-ui has no such switch and reads no argument that could turn it on.
+#include "core/native_commands.hpp"
 #include "core/startup.hpp"
-#include "lib.hpp"
 #include "platform/application.hpp"
 
 int main() {
-    corvina::start(corvina_ui_lib::dispatch_native_command,
-                   corvina::platform::application_builder({.allow_automation = true}));
+    corvina::start(corvina::dispatch_native_command, corvina::platform::application_builder({.allow_automation = true}));
 }

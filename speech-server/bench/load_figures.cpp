@@ -7,7 +7,7 @@
 #include <httplib.h>
 
 #include "figures.hpp"
-#include "http/base64.hpp"
+#include "corvina/base64.hpp"
 #include "service/speech_server.hpp"
 
 namespace corvina::speech::bench {
@@ -30,7 +30,7 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
     const std::string body =
         nlohmann::json{{"text", "Please remember to lock the back door before you leave for the station tomorrow morning."},
                        {"reference_audio_base64",
-                        encode_base64(read_file(read_speech_directory / "sense_and_sensibility_01_austen_64kb-0920.wav"))},
+                        base64_encode(read_file(read_speech_directory / "sense_and_sensibility_01_austen_64kb-0920.wav"))},
                        {"denoise_conditioning_audio", true}}
             .dump();
 

@@ -64,7 +64,7 @@ struct Heard {
 Heard listen(Recognizer& recognizer, const MonoAudio& audio, const std::string& sentence) {
     auto text = recognizer.transcribe(audio.samples);
     if (!text) throw std::runtime_error("recognition failed: " + text.error().detail);
-    return {word_errors(scored_words(sentence), *text), analyse_voice(audio)};
+    return {word_errors(scored_words(sentence), *text), analyse_voice(audio).value()};
 }
 
 double ratio_error(double value, double target) { return target > 0 ? value / target - 1.0 : 0.0; }
@@ -98,8 +98,8 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
     std::size_t default_errors = 0, words = 0;
     std::vector<VoiceProfile> default_profiles;
     for (const auto& sentence : sentences) {
-        const MonoAudio spoken = speak(default_voice, english, sentence);
-        Heard heard = listen(recognizer, resample(spoken, Recognizer::sample_rate), sentence);
+        const MonoAudio spoken = speak(default_voice, english, sentence).value();
+        Heard heard = listen(recognizer, resample(spoken, Recognizer::sample_rate).value(), sentence);
         default_errors += heard.errors;
         words += word_count(scored_words(sentence));
         default_profiles.push_back(std::move(heard.profile));
@@ -132,7 +132,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
     std::vector<double> all_cpu, all_pitch_error, matched_distances, default_distances;
     for (const auto& reference : references) {
         const auto bytes = read_file(reference.file);
-        const VoiceProfile target = analyse_voice(decoded(bytes));
+        const VoiceProfile target = analyse_voice(decoded(bytes)).value();
         const double reference_hz = target.median_pitch_hz.value_or(0.0f);
 
         std::size_t errors = 0;

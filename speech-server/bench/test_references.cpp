@@ -71,7 +71,7 @@ void add_noise(const std::filesystem::path& file, Noise colour, double signal_to
     };
     const auto gain = float(std::sqrt(power(audio.samples) / power(noise) * std::pow(10.0, -signal_to_noise_db / 10.0)));
     for (std::size_t i = 0; i < noise.size(); ++i) audio.samples[i] += gain * noise[i];
-    const auto wav = encode_wav_pcm16(audio.samples, audio.sample_rate);
+    const auto wav = encode_wav_pcm16(audio.samples, audio.sample_rate).value();
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
     if (!out) throw std::runtime_error("cannot write " + file.string());

@@ -1,4 +1,5 @@
 #include "audio/audio_decoder.hpp"
+#include "audio/resample.hpp"
 
 #include <cmath>
 #include <memory>
@@ -136,6 +137,19 @@ TEST_F(AudioDecoder, RefusesAudioLongerThanTheLimit) {
     const auto within_limit = decode_audio(testing::read_bytes(long_file), {.sample_rate = 8000, .max_seconds = 302});
     ASSERT_TRUE(within_limit) << within_limit.error().detail;
     EXPECT_NEAR(within_limit->seconds(), 301.0, 0.1);
+}
+
+TEST(Resample, ReportsAResamplerThatCannotBeSetUpAsAServerFault) {
+    const MonoAudio tone{.samples = std::vector<float>(1600, 0.25f), .sample_rate = 16000};
+    for (int rate : {0, -8000}) {
+        const auto resampled = resample(tone, rate);
+        ASSERT_FALSE(resampled) << rate;
+        EXPECT_EQ(resampled.error().kind, ErrorKind::Internal) << rate;
+        EXPECT_EQ(resampled.error().detail.rfind("FFmpeg's resampler could not ", 0), 0u) << resampled.error().detail;
+    }
+    const auto halved = resample(tone, 8000);
+    ASSERT_TRUE(halved) << halved.error().detail;
+    EXPECT_NEAR(double(halved->samples.size()), 800.0, 16.0);
 }
 
 } // namespace

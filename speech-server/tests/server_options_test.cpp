@@ -1,11 +1,11 @@
-#include "http/server_options.hpp"
+#include "service/server_options.hpp"
 
 #include <gtest/gtest.h>
 
 namespace corvina::speech {
 namespace {
 
-Expected<CommandLine, std::string> parse(std::vector<const char*> arguments) {
+Result<CommandLine> parse(std::vector<const char*> arguments) {
     arguments.insert(arguments.begin(), "corvina-speech-server");
     return parse_command_line(int(arguments.size()), arguments.data());
 }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audio/audio_decoder.hpp"
-#include "http/base64.hpp"
+#include "corvina/base64.hpp"
 #include "support/fixtures.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -22,9 +22,9 @@ using testing::TempDir;
 constexpr const char* page_origin = "corvina://localhost";
 constexpr const char* extra_origin = "http://localhost:5173";
 
-std::string base64_of(const std::filesystem::path& file) { return encode_base64(testing::read_bytes(file)); }
+std::string base64_of(const std::filesystem::path& file) { return base64_encode(testing::read_bytes(file)); }
 std::string base64_of_text(const std::string& text) {
-    return encode_base64(std::vector<std::uint8_t>(text.begin(), text.end()));
+    return base64_encode(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 json page_synthesis_record(const std::string& text, const std::string& audio) {
@@ -75,14 +75,15 @@ private:
     std::string m_origin;
 };
 
-// Checks the status, that the body is JSON with a "detail" text containing `detail_part`, and that the
-// page's origin may read the answer.
+// Checks the status, that the body is JSON with a "detail" text containing `detail_part`, and that
+// `origin` (none when empty) may read the answer.
 void expect_error(const httplib::Result& result, int status, const std::string& detail_part, const std::string& origin,
                   const std::string& what) {
     ASSERT_TRUE(result) << what << ": no answer (" << httplib::to_string(result.error()) << ")";
     EXPECT_EQ(result->status, status) << what << ": " << result->body;
     EXPECT_EQ(result->get_header_value("Content-Type"), "application/json") << what;
     EXPECT_EQ(result->get_header_value("Access-Control-Allow-Origin"), origin) << what;
+    EXPECT_EQ(result->get_header_value("Vary"), "Origin") << what;
     const json body = json::parse(result->body, nullptr, false);
     ASSERT_TRUE(body.is_object() && body.contains("detail") && body["detail"].is_string()) << what << ": " << result->body;
     EXPECT_NE(body["detail"].get<std::string>().find(detail_part), std::string::npos)
@@ -143,18 +144,33 @@ TEST_F(SpeechServer, AnswersAnotherOriginOnlyWhenAllowed) {
     ASSERT_TRUE(allowed);
     EXPECT_EQ(allowed->get_header_value("Access-Control-Allow-Origin"), extra_origin);
 
-    // Served as usual, but without the header that would let a browser page of that origin read it.
-    for (const char* origin : {"http://attacker.example", "null"}) {
+    // Refused before any work, and without the header that would let a browser page of that origin read it.
+    for (const std::string origin : {"http://attacker.example", "null"}) {
         Client client(server->port(), origin);
-        const auto answer = client.get("/health");
-        ASSERT_TRUE(answer) << origin;
-        EXPECT_EQ(answer->status, 200) << origin;
-        EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin")) << origin;
+        const std::string detail = "Origin \"" + origin + "\" may not use this server; allow it with --allow-origin";
+        expect_error(client.get("/health"), 403, detail, "", origin + " GET");
+        expect_error(client.preflight("/v1/speech"), 403, detail, "", origin + " preflight");
+        expect_error(client.post("/v1/speech", page_synthesis_record("Hello.", "").dump()), 403, detail, "", origin + " POST");
         const auto preflight = client.preflight("/v1/speech");
-        ASSERT_TRUE(preflight) << origin;
-        EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Origin")) << origin;
         EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Methods")) << origin;
     }
+    EXPECT_EQ(Client(server->port(), "").get("/health")->status, 200) << "requests without an Origin are served";
+}
+
+TEST_F(SpeechServer, RefusesOtherHostsAndBodiesThatAreNotJson) {
+    httplib::Client rebound("127.0.0.1", server->port());
+    const std::string host = "evil.example:" + std::to_string(server->port());
+    expect_error(rebound.Get("/health", {{"Host", host}}), 403, "Host \"" + host + "\" does not name this server", "",
+                 "a rebound name");
+    httplib::Client by_name("localhost", server->port());
+    EXPECT_EQ(by_name.Get("/health")->status, 200);
+
+    // A text/plain POST needs no preflight, so any web page could send it.
+    httplib::Client plain("127.0.0.1", server->port());
+    const std::string record = page_synthesis_record("Hello.", base64_of(testing::spoken_recording())).dump();
+    for (const char* type : {"text/plain", "application/x-www-form-urlencoded"})
+        expect_error(plain.Post("/v1/speech", {{"Origin", page_origin}}, record, type), 415,
+                     "The request body must be JSON, sent with Content-Type: application/json", page_origin, type);
 }
 
 TEST_F(SpeechServer, TranscribesRecordingsInSeveralFormats) {
@@ -191,7 +207,7 @@ TEST_F(SpeechServer, SynthesisesThePagesRequestIntoAWav) {
     EXPECT_NE(body["backend"].get<std::string>().find("approximate match"), std::string::npos) << body["backend"];
     const int sample_rate = body["sample_rate"];
 
-    const auto wav = decode_base64(body["audio_base64"].get<std::string>());
+    const auto wav = base64_decode(body["audio_base64"].get<std::string>());
     ASSERT_TRUE(wav);
     ASSERT_GT(wav->size(), 44u);
     EXPECT_EQ(std::string(wav->begin(), wav->begin() + 4), "RIFF");
@@ -257,14 +273,21 @@ TEST_F(SpeechServer, AnswersBadRequestsWithTheRightStatusAndADetail) {
     expect_error(Client(server->port()).post("/health", "{}"), 404, "No such endpoint", page_origin, "POST /health");
 }
 
+// Two requests on paths of this test's own; once the second is logged, the first has been logged as
+// often as it ever will be.
 TEST_F(SpeechServer, LogsOneLinePerRequest) {
-    Client(server->port()).get("/health?probe=log");
-    ASSERT_TRUE(server->wait_for_log("GET /health 200", std::chrono::seconds(5)));
+    Client client(server->port());
+    client.get("/v2/log-probe-first");
+    client.get("/v2/log-probe-last");
+    ASSERT_TRUE(server->wait_for_log("GET /v2/log-probe-last 404", std::chrono::seconds(5)));
     const auto lines = server->log_lines();
-    const auto logged = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("GET /health 200") != std::string::npos && line.find("origin corvina://localhost") != std::string::npos;
-    });
-    EXPECT_GE(logged, 1);
+    const auto lines_for = [&](std::string_view request) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.starts_with(request) && line.ends_with(" origin " + std::string(page_origin));
+        });
+    };
+    EXPECT_EQ(lines_for("GET /v2/log-probe-first 404 "), 1);
+    EXPECT_EQ(lines_for("GET /v2/log-probe-last 404 "), 1);
 }
 
 // A server with a 1 MiB body limit and no recognition model.

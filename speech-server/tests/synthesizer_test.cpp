@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/audio_decoder.hpp"
+
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "tts/language_guess.hpp"
@@ -80,9 +82,10 @@ TEST_F(SynthesizerTest, MatchedVoiceIsCloserToTheReferenceThanTheDefaultVoice) {
     const MonoAudio reference = decoded(testing::spoken_recording());
     const auto output = synthesizer->synthesise({.text = sentence, .reference = reference, .denoise_reference = false});
     ASSERT_TRUE(output) << output.error().detail;
-    const VoiceProfile target = analyse_voice(reference);
-    const float matched = cepstral_distance(analyse_voice(output->audio).timbre, target.timbre);
-    const float unmatched = cepstral_distance(analyse_voice(speak(default_voice, english, sentence)).timbre, target.timbre);
+    const VoiceProfile target = analyse_voice(reference).value();
+    const float matched = cepstral_distance(analyse_voice(output->audio).value().timbre, target.timbre);
+    const float unmatched =
+        cepstral_distance(analyse_voice(speak(default_voice, english, sentence).value()).value().timbre, target.timbre);
     EXPECT_LT(matched, unmatched) << output->backend;
 }
 
@@ -167,6 +170,24 @@ TEST_F(SynthesizerTest, RefusesAReferenceWithoutVoicedSpeech) {
          .denoise_reference = false});
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().kind, ErrorKind::InvalidField);
+}
+
+TEST(BaseVoices, AnEngineThatCannotSpeakSaysWhichAndWhy) {
+    struct Case {
+        BaseVoice voice;
+        std::string_view language;
+        std::string detail;
+    };
+    const std::vector<Case> cases{
+        {{SpeechEngine::Flite, "nosuch"}, english, "flite has no voice nosuch"},
+        {{SpeechEngine::Espeak, ""}, "zz-nosuch", "espeak-ng has no voice zz-nosuch"},
+    };
+    for (const auto& [voice, language, detail] : cases) {
+        const auto speech = speak(voice, language, "Hello.");
+        ASSERT_FALSE(speech) << detail;
+        EXPECT_EQ(speech.error().kind, ErrorKind::Internal);
+        EXPECT_EQ(speech.error().detail, detail);
+    }
 }
 
 } // namespace

@@ -7,7 +7,7 @@ const { spawn } = require('node:child_process');
 const { Series } = require('../../bench/lib/stats');
 const { Table } = require('../../bench/lib/table');
 const { atMost, atLeast, below, everyBelow } = require('../../bench/lib/goals');
-const { processTree, cpuSeconds, memoryMiB, holdsConnection } = require('../../bench/lib/process-tree');
+const { processTree, cpuSeconds, memoryMiB, holdsConnection } = require('../support/process-tree');
 const { end } = require('../../bench/lib/launch');
 
 const seriesOf = (label, unit, values) => {

@@ -18,6 +18,7 @@ const { WebDriverServer, sleep } = require('../support/webdriver');
 const { lockDisplay } = require('./display-lock');
 const { FakeSpeechServer } = require('../support/fake-speech-server');
 const { builtProgram } = require('../support/build-output');
+const { children, commandLine, descendants } = require('../support/process-tree');
 
 const WAIT_MS = 10000;
 // A whole test file, start and stop of the application included: a hung step fails instead of stalling CI.
@@ -42,32 +43,6 @@ function makeHome() {
   fs.mkdirSync(downloads);
   fs.writeFileSync(path.join(dirs.XDG_CONFIG_HOME, 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
   return { home, downloads, env: { ...process.env, ...dirs } };
-}
-
-/** The pids of the processes that `pid` started. */
-function children(pid) {
-  try {
-    return fs
-      .readdirSync(`/proc/${pid}/task`)
-      .flatMap((task) => fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/))
-      .filter(Boolean)
-      .map(Number);
-  } catch {
-    return []; // the process has ended
-  }
-}
-
-function commandLine(pid) {
-  try {
-    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-  } catch {
-    return null;
-  }
-}
-
-/** The pids of every process below `pid`, deepest first. */
-function descendants(pid) {
-  return children(pid).flatMap((child) => [...descendants(child), child]);
 }
 
 class App {
@@ -141,14 +116,19 @@ class App {
   }
 }
 
-async function startApp() {
-  const binary = builtProgram('shell', 'corvina-ui-automation');
+/**
+ * Options, for a run away from the X display: `environment(env)` turns the application's environment into
+ * another (a Wayland compositor's client, say), `launcher(binary, home)` answers the program the driver starts
+ * instead of the application itself, and `useDisplay: false` leaves the X display to the other test files.
+ */
+async function startApp({ environment = (env) => env, launcher = (binary) => binary, useDisplay = true } = {}) {
   const { home, downloads, env } = makeHome();
+  const binary = launcher(builtProgram('shell', 'corvina-ui-automation'), home);
   const parts = { home, downloads };
   try {
     parts.server = await FakeSpeechServer.start();
-    parts.releaseDisplay = await lockDisplay(DISPLAY_WAIT_MS);
-    parts.driver = await WebDriverServer.start({ env });
+    if (useDisplay) parts.releaseDisplay = await lockDisplay(DISPLAY_WAIT_MS);
+    parts.driver = await WebDriverServer.start({ env: environment(env) });
     parts.session = await parts.driver.newSession({ 'webkitgtk:browserOptions': { binary, args: [] } });
     await parts.session.setScriptTimeout(WAIT_MS);
     return new App(parts);

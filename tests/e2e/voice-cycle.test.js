@@ -132,6 +132,9 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
     assert.equal(first.paused, false);
     const later = await app.until(player, (state) => state.time > first.time + 0.2, { what: 'the playback to advance' });
     assert.equal(later.paused, false);
+    // Playing asks the media framework for nothing that is missing (the application's output reaches the
+    // driver's standard error).
+    assert.doesNotMatch(app.driver.log, /GStreamer element \S+ not found/);
   });
 
   test('downloading twice saves the result under two names with its exact bytes', async () => {

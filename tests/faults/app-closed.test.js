@@ -12,6 +12,7 @@ const path = require('node:path');
 const { test } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('../e2e/app');
 const { makeWav } = require('../support/fake-speech-server');
+const { descendants, isRunning } = require('../support/process-tree');
 
 const END_LIMIT_MS = 20000;
 
@@ -29,32 +30,6 @@ function wrappedBuildFolder(statusFile) {
   );
   return folder;
 }
-
-/** The pids of every process below `pid`. */
-function processesBelow(pid) {
-  let tasks = [];
-  try {
-    tasks = fs.readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return [];
-  }
-  const children = tasks.flatMap((task) => {
-    try {
-      return fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
-    } catch {
-      return [];
-    }
-  });
-  return children.flatMap((child) => [child, ...processesBelow(child)]);
-}
-
-const isRunning = (pid) => {
-  try {
-    return !fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].startsWith('Z');
-  } catch {
-    return false;
-  }
-};
 
 async function waitFor(check, what) {
   const deadline = Date.now() + END_LIMIT_MS;
@@ -86,7 +61,7 @@ test('closing the window during a transcription ends the application with status
     await held.received;
 
     const wrapper = app.appPid();
-    const started = processesBelow(wrapper);
+    const started = descendants(wrapper);
     assert.ok(started.length >= 2, 'the application and its web processes run');
     await app.session.call('DELETE', '/window');
 

@@ -26,6 +26,14 @@ async function startServer(options) {
   return server;
 }
 
+async function waitFor(condition, limitMs, what) {
+  const giveUp = Date.now() + limitMs;
+  while (!condition()) {
+    if (Date.now() > giveUp) throw new Error(`gave up waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 function footChanged(page, from) {
   return page.waitForFunction((text) => document.getElementById('foot').textContent !== text, from, {
     timeout: ENGINE_WAIT_MS,
@@ -45,16 +53,15 @@ test('killing the speech server mid-synthesis loses nothing, and Connect works w
   await page.fill('#transcript', TRANSCRIPT);
   await page.fill('#text', LONG_TEXT);
 
-  const sent = page.waitForRequest((request) => request.method() === 'POST' && request.url().endsWith('/v1/speech'));
+  const workedBefore = first.heavyJobSeconds();
   await page.click('#gen');
-  await sent;
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  await waitFor(() => first.heavyJobSeconds() > workedBefore, ENGINE_WAIT_MS, 'the synthesis to start');
   first.kill('SIGKILL');
   assert.equal((await first.exited).signal, 'SIGKILL');
 
   await footChanged(page, GENERATING);
   const shown = await view(page);
-  assert.match(shown.foot, /^Error: ./, 'a transport error is reported');
+  assert.equal(shown.foot, 'Error: Failed to fetch', 'the transport error is reported');
   assert.equal(shown.status, 'Connected', 'the connection state is kept');
   assert.equal(shown.pill, 'reference.wav');
   assert.equal(shown.transcript, TRANSCRIPT);

@@ -137,7 +137,8 @@ test('a generation shows its spinner, holds Generate until it ends, then plays a
   assert.equal(await page.$eval('#out', (panel) => getComputedStyle(panel).display), 'flex');
   assert.equal(await page.$$eval('#meta .tag', (tags) => tags.filter((tag) => tag.children.length).length), 0);
   assert.deepEqual(await playerBytes(page), { type: 'audio/wav', base64: wav.toString('base64') });
-  await page.waitForFunction(() => !document.getElementById('player').paused, null, { timeout: 15000 });
+  // The clip lasts 50 ms and the player pauses again at its end, so what shows that it played is its played range.
+  await page.waitForFunction(() => document.getElementById('player').played.length > 0, null, { timeout: 15000 });
   assert.equal(server.requestsTo('POST', '/v1/speech').length, 1);
 });
 

@@ -73,6 +73,7 @@ test('the markup alone shows the initial page, before any script runs', async ()
       generate: text('#gen'),
       download: text('.dl'),
       foot: text('#foot'),
+      footTooltip: document.getElementById('foot').title,
       dot: document.getElementById('dot').className,
       address: field('apiUrl'),
       transcript: field('transcript'),
@@ -99,6 +100,7 @@ test('the markup alone shows the initial page, before any script runs', async ()
     generate: ['Generate'],
     download: ['\u2193 Download WAV'],
     foot: [FOOTER],
+    footTooltip: FOOTER,
     dot: 'dot',
     address: { value: 'http://127.0.0.1:8000', placeholder: 'API URL', rows: null },
     transcript: { value: '', placeholder: 'Waiting for reference audio\u2026', rows: 2 },
@@ -331,6 +333,39 @@ for (const [name, viewport, expected] of GEOMETRY) {
     }
   });
 }
+
+/** The footer strip's box, how much of its text fits, and its tooltip. */
+function footerLine(page) {
+  return page.$eval('#foot', (line) => ({
+    height: line.getBoundingClientRect().height,
+    cut: line.scrollWidth > line.clientWidth,
+    ellipsis: getComputedStyle(line).textOverflow,
+    text: line.textContent,
+    tooltip: line.title,
+  }));
+}
+
+test('a footer message too long for the strip stays on one line and is whole in its tooltip', async () => {
+  const { page, server } = await suite.openConnected();
+  const short = await footerLine(page);
+  assert.deepEqual(short, { ...short, cut: false, text: 'Ready \u2014 Hi-Fi Cloning with ASR', tooltip: short.text });
+
+  const detail = `The recording could not be decoded: ${'unexpected chunk in the stream, '.repeat(12)}end of report.`;
+  server.answer('POST', '/v1/transcribe', { status: 422, json: { detail } });
+  await pickFile(page, audioFile(Buffer.from('x'), 'voice.wav'));
+  await waitForText(page, 'foot', `ASR error: ${detail}`);
+  assert.deepEqual(await footerLine(page), {
+    height: short.height,
+    cut: true,
+    ellipsis: 'ellipsis',
+    text: `ASR error: ${detail}`,
+    tooltip: `ASR error: ${detail}`,
+  });
+
+  await pickFile(page, audioFile(Buffer.from('y'), 'again.wav'));
+  await waitForText(page, 'foot', 'Transcript ready \u00b7 detected: en \u00b7 edit if needed');
+  assert.equal((await footerLine(page)).tooltip, 'Transcript ready \u00b7 detected: en \u00b7 edit if needed');
+});
 
 test('only the content column scrolls when the window is short', async () => {
   const page = await suite.open({ viewport: { width: 920, height: 300 } });

@@ -3,6 +3,7 @@ const assert = require('node:assert/strict');
 const { test } = require('node:test');
 const {
   pageSuite,
+  connectTo,
   audioFile,
   pickFile,
   dropFiles,
@@ -129,6 +130,39 @@ test('an answer for a cleared reference is dropped', async () => {
   });
 });
 
+// Answers dropped because the reference they belong to was replaced by one that is not transcribed.
+const DROPPED_ANSWERS = [
+  ['a transcript', { json: { text: 'words of the first', language: 'en' } }],
+  ['a failure', { status: 500, json: { detail: 'model crashed' } }],
+];
+
+for (const [name, late] of DROPPED_ANSWERS) {
+  test(`a dropped late answer (${name}) leaves an idle empty field waiting for reference audio`, async () => {
+    const { page, server } = await suite.openConnected();
+    const first = server.defer('POST', '/v1/transcribe');
+    await pickFile(page, audioFile(Buffer.from('first'), 'first.wav'));
+    await first.received;
+    const withoutTranscription = await suite.speechServer();
+    withoutTranscription.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+    await connectTo(page, withoutTranscription.url);
+    await pickFile(page, audioFile(Buffer.from('second'), 'second.wav'));
+    await waitForPill(page, 'second.wav');
+    await assertView(page, { placeholder: 'Transcribing\u2026', transcribing: true, status: 'Connected \u00b7 ASR missing' });
+
+    first.send(late);
+    await transcriptionEnded(page);
+    await assertView(page, {
+      pill: 'second.wav',
+      transcriptShown: true,
+      transcript: '',
+      placeholder: 'Waiting for reference audio\u2026',
+      transcriptEnabled: true,
+      transcribing: false,
+    });
+    assert.equal(withoutTranscription.requestsTo('POST', '/v1/transcribe').length, 0);
+  });
+}
+
 test('an answer for a replaced reference is dropped, and busy lasts until the current one is transcribed', async () => {
   const { page, server } = await suite.openConnected();
   await countJsonReads(page);
@@ -167,5 +201,10 @@ test('a late answer for an earlier reference does not overwrite the current tran
   await transcriptionEnded(page);
   first.send({ json: { text: 'first words', language: 'en' } });
   await waitForJsonReads(page, 2);
-  await assertView(page, { transcript: 'second words', foot: READY('de'), transcribing: false });
+  await assertView(page, {
+    transcript: 'second words',
+    placeholder: 'Edit transcript if needed',
+    foot: READY('de'),
+    transcribing: false,
+  });
 });

@@ -5,14 +5,19 @@
  *
  *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });
  *   server.url, server.port, server.pid
+ *   server.heavyJobSeconds()                          // processor time its heavy-job workers have used
  *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
  *   const again = await SpeechServerProcess.start({ port: server.port, ... });
  */
+const fs = require('node:fs');
 const { spawn } = require('node:child_process');
 const { builtProgram } = require('./build-output');
 
 // Loading the recognition model takes a few seconds on a busy machine.
 const START_LIMIT_MS = 90000;
+// The server's heavy-job workers are the threads that run at this niceness.
+const HEAVY_JOB_NICENESS = 10;
+const CLOCK_TICKS_PER_SECOND = 100;
 
 class SpeechServerProcess {
   static async start({ port = 0, allowOrigin, jobs = 1 } = {}) {
@@ -54,6 +59,18 @@ class SpeechServerProcess {
         reject(new Error(`the speech server ended (${code ?? signal}) before listening; its log:\n${this.log}`));
       });
     });
+  }
+
+  /** Processor time (user + system, in seconds) used so far by the threads that run transcriptions and syntheses. */
+  heavyJobSeconds() {
+    let ticks = 0;
+    for (const thread of fs.readdirSync(`/proc/${this.pid}/task`)) {
+      const stat = fs.readFileSync(`/proc/${this.pid}/task/${thread}/stat`, 'utf8');
+      // Fields after the command name: state is field 3, utime 14, stime 15, nice 19.
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[16]) === HEAVY_JOB_NICENESS) ticks += Number(fields[11]) + Number(fields[12]);
+    }
+    return ticks / CLOCK_TICKS_PER_SECOND;
   }
 
   kill(signal = 'SIGTERM') {

@@ -100,6 +100,11 @@ class Session {
     return this.call('POST', '/timeouts', { script: ms });
   }
 
+  /** Closes the window of the current browsing context, as its close button would. */
+  closeWindow() {
+    return this.call('DELETE', '/window');
+  }
+
   close() {
     return this.call('DELETE', '');
   }

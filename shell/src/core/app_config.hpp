@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "project_version.hpp"
+
 namespace corvina {
 
 struct Size {
@@ -11,8 +13,11 @@ struct Size {
     double height;
 };
 
+// transparent and overlay differ on macOS only (a see-through title bar above the page, or the page under the
+// buttons); on Linux both lay the window buttons over the page.
 enum class TitleBarStyle { visible, transparent, overlay };
 
+// Every field is honoured by the GTK backend except those marked "no Linux equivalent".
 struct WindowConfig {
     std::string_view label;
     std::string_view page;  // relative to the own origin
@@ -24,7 +29,8 @@ struct WindowConfig {
     bool resizable, maximizable, minimizable, closable;
     bool fullscreen, maximized;
     bool visible, focused;
-    bool decorations, shadow;
+    bool decorations;
+    bool shadow;  // no Linux equivalent: the window manager or the theme draws the shadow
     TitleBarStyle title_bar_style;
     bool hidden_title;
     bool always_on_top, always_on_bottom, visible_on_all_workspaces;
@@ -43,7 +49,7 @@ struct AppConfig {
 
 inline constexpr AppConfig app_config{
     .product_name = "Corvina",
-    .version = "0.2.0",
+    .version = project_version,
     .package_name = "corvina-ui",
     .identifier = "org.corvina.corvina",
     .scheme = "corvina",

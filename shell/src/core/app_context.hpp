@@ -7,7 +7,7 @@
 
 #include "app_config.hpp"
 #include "page_store.hpp"
-#include "result.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "invoke.hpp"
-#include "result.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina {
 

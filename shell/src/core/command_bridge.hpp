@@ -8,7 +8,7 @@
 
 #include "caller.hpp"
 #include "invoke.hpp"
-#include "result.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina {
 

@@ -9,6 +9,9 @@
 namespace corvina {
 
 // The last component of the suggested name; "download" when nothing usable is left ("", ".", "..").
+// Differs from file_name_of on purpose: the `file_name` command tells the page what name a path has, and none
+// when it has none, while a download must always be saved under some name of its own in the folder, never
+// under a directory's name that a suggestion ending in "/" would give.
 std::string plain_file_name(std::string_view suggested);
 
 // "name (n).ext" for "name.ext"; a name without extension, or one that starts with its only dot, gets " (n)"

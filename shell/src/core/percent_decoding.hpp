@@ -10,7 +10,4 @@ namespace corvina {
 // recommends, so the result is always valid UTF-8.
 std::string percent_decode_utf8(std::string_view text);
 
-// The bytes as valid UTF-8, each maximal ill-formed sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 } // namespace corvina

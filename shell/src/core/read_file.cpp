@@ -10,7 +10,7 @@
 #include <new>
 #include <span>
 
-#include "base64.hpp"
+#include "corvina/base64.hpp"
 #include "os_error.hpp"
 
 namespace corvina {

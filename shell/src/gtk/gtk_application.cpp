@@ -10,6 +10,7 @@
 #include "gtk_main_window.hpp"
 #include "gtk_window_icon.hpp"
 #include "platform/application.hpp"
+#include "wkg_page_view.hpp"
 #include "wkg_web_context.hpp"
 
 namespace corvina::gtk {
@@ -25,6 +26,12 @@ public:
           m_application(std::move(application)) {}
 
     Result<std::monostate> run() override {
+        // The page first: its processes and its request run while the application registers and builds
+        // the window.
+        m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
+        auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation);
+        if (!page) return Error{page.error()};
+        m_page = std::move(page).value();
         SignalConnection activate(m_application.get(), "activate", G_CALLBACK(on_activate), this);
         // No command line reaches the toolkit: the shell reads no arguments of its own.
         g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
@@ -48,8 +55,7 @@ private:
 
     Result<std::unique_ptr<MainWindow>> open_main_window() {
         if (auto icon = install_default_window_icon(m_context.window_icon); !icon) return Error{icon.error()};
-        m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
-        return MainWindow::create(m_application.get(), m_context, m_dispatcher, m_web_context.get(),
+        return MainWindow::create(m_application.get(), m_context, m_web_context.get(), *m_page,
                                   m_options.allow_automation);
     }
 
@@ -59,6 +65,7 @@ private:
     GObjectPtr<GtkApplication> m_application;
     // Declared after the application and before the window: destroyed in the reverse order.
     GObjectPtr<WebKitWebContext> m_web_context;
+    std::unique_ptr<PageView> m_page;
     std::unique_ptr<MainWindow> m_main_window;
     std::optional<std::string> m_setup_error;
 };
@@ -75,6 +82,9 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     // Both halves of the window class are the identifier, as the desktop entry's StartupWMClass expects;
     // set after the toolkit's start, which would otherwise derive a capitalised class from the program name.
     gdk_set_program_class(identifier.c_str());
+    // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on this
+    // process's settings only, so the desktop's theme choice for other programs stays as it is.
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     // Every start is an instance of its own: no name is claimed on the session bus, so a second start
     // neither depends on D-Bus nor hands its window over to a running instance.
     auto application = adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));

@@ -7,10 +7,9 @@
 #include "gtk_shortcuts.hpp"
 #include "gtk_title_bar.hpp"
 #include "wkg_automation.hpp"
-#include "wkg_bridge.hpp"
 #include "wkg_downloads.hpp"
-#include "wkg_drag_region.hpp"
-#include "wkg_webview.hpp"
+#include "wkg_page_recovery.hpp"
+#include "wkg_page_view.hpp"
 
 namespace corvina::gtk {
 namespace {
@@ -35,20 +34,16 @@ void apply_window_record(GtkWindow* window, const WindowConfig& config) {
     gtk_window_set_keep_above(window, config.always_on_top);
     gtk_window_set_keep_below(window, config.always_on_bottom);
     gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+    gtk_window_set_focus_on_map(window, config.focused);
     if (config.visible_on_all_workspaces) gtk_window_stick(window);
     if (config.maximized) gtk_window_maximize(window);
     if (config.fullscreen) gtk_window_fullscreen(window);
 }
 
-std::string page_address(const WindowConfig& config) {
-    return std::string(own_origin) + "/" + std::string(config.page);
-}
-
 } // namespace
 
 Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* application, const AppContext& context,
-                                                       const CommandDispatcher& dispatcher,
-                                                       WebKitWebContext* web_context,
+                                                       WebKitWebContext* web_context, const PageView& page,
                                                        bool controlled_by_automation) {
     const WindowConfig& config = context.config.main_window;
     std::unique_ptr<MainWindow> self(new MainWindow());
@@ -66,7 +61,7 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* applicati
     }
     gtk_container_add(GTK_CONTAINER(window), overlay);
 
-    self->m_web_view = create_web_view(web_context, controlled_by_automation);
+    self->m_web_view = page.view();
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(self->m_web_view));
     if (config.title_bar_style != TitleBarStyle::visible) {
         lay_title_bar_over(self->m_window, GTK_OVERLAY(overlay), config);
@@ -74,21 +69,16 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* applicati
     self->m_notice = std::make_unique<Notice>(GTK_OVERLAY(overlay));
     install_shortcuts(application, GTK_APPLICATION_WINDOW(window));
 
-    auto bridge = CommandBridge::attach(self->m_web_view, std::string(config.label), dispatcher);
-    if (!bridge) return Error{bridge.error()};
-    self->m_bridge = std::move(bridge).value();
-    auto drag_region = DragRegion::attach(self->m_window, self->m_web_view);
-    if (!drag_region) return Error{drag_region.error()};
-    self->m_drag_region = std::move(drag_region).value();
     self->m_downloads = std::make_unique<Downloads>(web_context, *self->m_notice);
     if (controlled_by_automation) {
         self->m_automation = std::make_unique<Automation>(web_context, self->m_web_view, self->m_window, context);
     }
 
-    webkit_web_view_load_uri(self->m_web_view, page_address(config).c_str());
+    self->m_page_reload = std::make_unique<PageReload>(self->m_web_view, page.address(), *self->m_notice);
+
     if (config.visible) {
         gtk_widget_show_all(window);
-        gtk_window_present(self->m_window);
+        if (config.focused) gtk_window_present(self->m_window);
     }
     return self;
 }

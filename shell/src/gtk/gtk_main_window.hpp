@@ -7,23 +7,23 @@
 
 #include "core/app_context.hpp"
 #include "core/invoke.hpp"
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {
 
-class CommandBridge;
-class DragRegion;
+class PageView;
 class Automation;
 class Downloads;
 class Notice;
+class PageReload;
 
 class MainWindow {
 public:
-    // Creates, fills and shows the window of the configuration's main window record.
+    // Creates and shows the window of the configuration's main window record around the page's view.
     static Result<std::unique_ptr<MainWindow>> create(GtkApplication* application, const AppContext& context,
-                                                      const CommandDispatcher& dispatcher,
-                                                      WebKitWebContext* web_context, bool controlled_by_automation);
+                                                      WebKitWebContext* web_context, const PageView& page,
+                                                      bool controlled_by_automation);
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -36,8 +36,7 @@ private:
     WebKitWebView* m_web_view = nullptr;
     SignalConnection m_destroy;
     std::unique_ptr<Notice> m_notice;
-    std::unique_ptr<CommandBridge> m_bridge;
-    std::unique_ptr<DragRegion> m_drag_region;
+    std::unique_ptr<PageReload> m_page_reload;
     std::unique_ptr<Downloads> m_downloads;
     std::unique_ptr<Automation> m_automation;
 };

@@ -1,20 +1,30 @@
 #pragma once
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <string>
+
+#include "glib_handles.hpp"
 
 namespace corvina::gtk {
 
-// A one-line message over the bottom of the window, for what the page cannot report itself
-// (a download the shell failed to save). The user dismisses it.
+// A one-line message over the bottom of the window, for what the page cannot report itself (a download the
+// shell failed to save, a page that stopped). The user dismisses it.
 class Notice {
 public:
     explicit Notice(GtkOverlay* overlay);
     void show(const std::string& text);
+    // The same, with one button that runs `action` and closes the notice.
+    void show_with_action(const std::string& text, const std::string& button_label, std::function<void()> action);
 
 private:
-    GtkWidget* m_bar;    // owned by the overlay
-    GtkWidget* m_label;  // owned by the bar
+    static void on_response(GtkInfoBar* bar, gint response, gpointer self);
+
+    GtkWidget* m_bar;     // owned by the overlay
+    GtkWidget* m_label;   // owned by the bar
+    GtkWidget* m_button;  // owned by the bar
+    std::function<void()> m_action;
+    SignalConnection m_response;
 };
 
 } // namespace corvina::gtk

@@ -7,18 +7,51 @@
 namespace corvina::gtk {
 namespace {
 
-// The strip lies over the page's top bar, which is dark whatever the desktop theme is: the buttons and the
-// title are drawn light on no background of their own.
+// The strip lies over the page's top bar, which is dark whatever the desktop theme is. The window buttons are
+// compact discs on a backdrop of the bar's own colour, grouped at the bar's left end where they hide the
+// connection dot and the brand (the title repeats the brand), so that nothing of the page shows through them
+// and they never reach the connection status that follows the brand. The strip is as tall as the page's top
+// bar, so the buttons and the title sit on the bar's middle line.
 constexpr const char* title_strip_style = R"css(
 headerbar.corvina-title-strip {
-    background: none;
+    background: #111114;
     border: none;
+    border-radius: 0;
     box-shadow: none;
     min-height: 0;
-    padding: 0 6px;
+    padding: 9px 4px 9px 8px;
+}
+label.corvina-title-strip {
+    background: none;
 }
 .corvina-title-strip, .corvina-title-strip button {
     color: #e4e4ec;
+}
+.corvina-title-strip button.titlebutton {
+    min-width: 0;
+    min-height: 0;
+    margin: 0 2px;
+    padding: 3px;
+    border: none;
+    border-radius: 50%;
+    box-shadow: none;
+    background: #2a2a32;
+    -gtk-icon-shadow: none;
+    -gtk-icon-transform: scale(0.75);
+}
+.corvina-title-strip button.titlebutton:hover {
+    background: #41414c;
+}
+.corvina-title-strip button.titlebutton:active {
+    background: #5a5a68;
+}
+.corvina-title-strip button.titlebutton.close:hover {
+    background: #d0394e;
+    color: #ffffff;
+}
+.corvina-title-strip button.titlebutton.close:active {
+    background: #a3283a;
+    color: #ffffff;
 }
 .corvina-title {
     font-weight: bold;
@@ -66,6 +99,11 @@ void lay_title_bar_over(GtkWindow* window, GtkOverlay* overlay, const WindowConf
 
     GtkWidget* buttons = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
+    // Only the buttons: no room for a title or a subtitle (the window's title is shown on its own, centred),
+    // so the strip ends right after the last button.
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(buttons), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+    gtk_header_bar_set_has_subtitle(GTK_HEADER_BAR(buttons), FALSE);
+    g_object_set(buttons, "spacing", 0, nullptr);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), button_layout(config).c_str());
     gtk_widget_set_halign(buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);

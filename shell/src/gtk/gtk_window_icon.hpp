@@ -3,7 +3,7 @@
 #include <span>
 #include <variant>
 
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina::gtk {
 

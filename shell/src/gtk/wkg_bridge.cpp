@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/command_bridge.hpp"
+#include "core/error_text.hpp"
 #include "wkg_script_messages.hpp"
 
 namespace corvina::gtk {
@@ -44,6 +45,10 @@ GObjectPtr<JSCValue> to_script_value(JSCContext* context, const nlohmann::json& 
     return adopt(jsc_value_new_from_json(context, value.dump().c_str()));
 }
 
+void reject(WebKitScriptMessageReply* reply, const std::string& error_text) {
+    webkit_script_message_reply_return_error_message(reply, error_text_for_script(error_text).c_str());
+}
+
 InvokeResponder responder_for(const ReplyPtr& reply, const std::shared_ptr<JSCContext>& context) {
     return InvokeResponder{
         .resolve =
@@ -51,9 +56,7 @@ InvokeResponder responder_for(const ReplyPtr& reply, const std::shared_ptr<JSCCo
                 webkit_script_message_reply_return_value(reply.get(), to_script_value(context.get(), result).get());
             },
         .reject =
-            [reply](const std::string& error_text) {
-                webkit_script_message_reply_return_error_message(reply.get(), error_text.c_str());
-            },
+            [reply](const std::string& error_text) { reject(reply.get(), error_text); },
     };
 }
 
@@ -78,7 +81,7 @@ gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* message,
     ReplyPtr kept_reply = keep_reply(reply);
     auto parsed = read_message(message);
     if (!parsed) {
-        webkit_script_message_reply_return_error_message(reply, parsed.error().c_str());
+        reject(reply, parsed.error());
         return TRUE;
     }
     // The message carries no frame or origin: the caller is the page the view shows now.

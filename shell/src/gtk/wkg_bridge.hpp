@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/invoke.hpp"
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {

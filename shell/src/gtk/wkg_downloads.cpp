@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/download_name.hpp"
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "gtk_notice.hpp"
 
 namespace corvina::gtk {

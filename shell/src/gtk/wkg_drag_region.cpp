@@ -10,8 +10,8 @@
 
 namespace corvina::gtk {
 
-Result<std::unique_ptr<DragRegion>> DragRegion::attach(GtkWindow* window, WebKitWebView* view) {
-    std::unique_ptr<DragRegion> region(new DragRegion(window));
+Result<std::unique_ptr<DragRegion>> DragRegion::attach(WebKitWebView* view) {
+    std::unique_ptr<DragRegion> region(new DragRegion(view));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     auto messages =
         listen_for_script_messages(content, drag_region_handler, shell_script_world, on_message, region.get());
@@ -25,7 +25,12 @@ Result<std::unique_ptr<DragRegion>> DragRegion::attach(GtkWindow* window, WebKit
     return region;
 }
 
-DragRegion::DragRegion(GtkWindow* window) : m_window(window) {}
+DragRegion::DragRegion(WebKitWebView* view) : m_view(view) {}
+
+GtkWindow* DragRegion::window() const {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_view));
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
 
 gboolean DragRegion::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self) {
@@ -43,7 +48,8 @@ gboolean DragRegion::on_message(WebKitUserContentManager*, JSCValue* message, We
 }
 
 void DragRegion::move_window() const {
-    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(m_window));
+    GtkWindow* moved = window();
+    GdkWindow* surface = moved ? gtk_widget_get_window(GTK_WIDGET(moved)) : nullptr;
     if (!surface) return;
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface)));
     GdkModifierType buttons{};
@@ -54,15 +60,16 @@ void DragRegion::move_window() const {
     gint root_x = 0;
     gint root_y = 0;
     gdk_device_get_position(pointer, nullptr, &root_x, &root_y);
-    gtk_window_begin_move_drag(m_window, GDK_BUTTON_PRIMARY, root_x, root_y, GDK_CURRENT_TIME);
+    gtk_window_begin_move_drag(moved, GDK_BUTTON_PRIMARY, root_x, root_y, GDK_CURRENT_TIME);
 }
 
 void DragRegion::toggle_maximized() const {
-    if (!gtk_window_get_resizable(m_window)) return;
-    if (gtk_window_is_maximized(m_window)) {
-        gtk_window_unmaximize(m_window);
+    GtkWindow* toggled = window();
+    if (!toggled || !gtk_window_get_resizable(toggled)) return;
+    if (gtk_window_is_maximized(toggled)) {
+        gtk_window_unmaximize(toggled);
     } else {
-        gtk_window_maximize(m_window);
+        gtk_window_maximize(toggled);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {
@@ -15,16 +15,18 @@ namespace corvina::gtk {
 // page's style sheets and reports the start of a drag; the window then follows the pointer.
 class DragRegion {
 public:
-    static Result<std::unique_ptr<DragRegion>> attach(GtkWindow* window, WebKitWebView* view);
+    // The window that moves is the one the view is in when the drag starts.
+    static Result<std::unique_ptr<DragRegion>> attach(WebKitWebView* view);
 
 private:
-    explicit DragRegion(GtkWindow* window);
+    explicit DragRegion(WebKitWebView* view);
+    GtkWindow* window() const;
     static gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                gpointer self);
     void move_window() const;
     void toggle_maximized() const;
 
-    GtkWindow* m_window;
+    WebKitWebView* m_view;
     SignalConnection m_message;
 };
 

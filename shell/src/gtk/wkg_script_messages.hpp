@@ -1,7 +1,7 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
-#include "core/result.hpp"
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {

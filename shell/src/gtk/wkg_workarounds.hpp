@@ -1,17 +1,18 @@
 #pragma once
-// Where the shell works around what WebKitGTK (2.50, GTK 3 API) does not do. Each entry says what is missing
-// and when it can go.
+// Where the shell works around what WebKitGTK (GTK 3 API) does not do. Each entry says what is missing, the
+// engine version it was found on (no upstream report is known for either), and when it can go.
 //
-// - The page's window-drag region: WebKitGTK drops the CSS app-region property (CSS.supports() is false) and
-//   has no drag regions of its own. The shell's replacement is the drag helper (wkg_drag_region.*,
-//   shell_scripts.hpp); it can go when WebKitGTK moves the window for `-webkit-app-region: drag`.
+// - The page's window-drag region, found on WebKitGTK 2.50.6 (Debian 12's libwebkit2gtk-4.1-0): WebKitGTK
+//   drops the CSS app-region property (CSS.supports() is false) and has no drag regions of its own. The
+//   shell's replacement is the drag helper (wkg_drag_region.*, shell_scripts.hpp); it can go when WebKitGTK
+//   moves the window for `-webkit-app-region: drag`.
 #include <webkit2/webkit2.h>
 
 namespace corvina::gtk {
 
 // Gives a response of the own scheme its content type. WebKit loads the body by the type set on the response,
 // but the page's script sees only the response's HTTP header list (Response.headers), where the type must
-// appear as well. Can become a plain webkit_uri_scheme_response_set_content_type() call when that alone shows
+// appear as well (found on WebKitGTK 2.50.6). Can become a plain webkit_uri_scheme_response_set_content_type() call when that alone shows
 // in the page's Response.headers.
 void set_content_type(WebKitURISchemeResponse* response, SoupMessageHeaders* headers, const char* type);
 

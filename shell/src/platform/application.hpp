@@ -1,7 +1,30 @@
 #pragma once
 // The seam between the portable shell and its platform backend. A backend (GTK 3 / WebKitGTK here; a
 // macOS one would add its own files) implements exactly this header; nothing else of it is visible.
-#include "core/startup.hpp"
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include "core/app_context.hpp"
+#include "core/invoke.hpp"
+#include "corvina/result.hpp"
+
+namespace corvina {
+
+// What a platform backend builds: an application whose event loop can be run once.
+class Application {
+public:
+    virtual ~Application() = default;
+
+    // Runs the event loop until the last window is gone or the user quits. An error means the
+    // configured windows could not be created; the loop has then ended.
+    virtual Result<std::monostate> run() = 0;
+};
+
+using ApplicationBuilder =
+    std::function<Result<std::unique_ptr<Application>>(AppContext context, CommandDispatcher dispatcher)>;
+
+} // namespace corvina
 
 namespace corvina::platform {
 

@@ -16,16 +16,16 @@ constexpr CallerContext other_window{.window_label = "second", .page_uri = "corv
 
 TEST(ParseBridgeMessage, AcceptsCmdWithOptionalArgs) {
     auto message = parse_bridge_message(json{{"cmd", "file_name"}, {"args", {{"path", "/a/b.wav"}}}});
-    ASSERT_TRUE(message.ok()) << message.error();
+    ASSERT_TRUE(message.has_value()) << message.error();
     EXPECT_EQ(message.value().command, "file_name");
     EXPECT_EQ(std::get<json>(message.value().args), (json{{"path", "/a/b.wav"}}));
 
     message = parse_bridge_message(json{{"cmd", "file_name"}});
-    ASSERT_TRUE(message.ok()) << message.error();
+    ASSERT_TRUE(message.has_value()) << message.error();
     EXPECT_EQ(std::get<json>(message.value().args), json::object());
 
     message = parse_bridge_message(json{{"cmd", "x"}, {"args", nullptr}, {"extra", 1}});
-    ASSERT_TRUE(message.ok()) << message.error();
+    ASSERT_TRUE(message.has_value()) << message.error();
     EXPECT_EQ(std::get<json>(message.value().args), json(nullptr));
 }
 
@@ -37,7 +37,7 @@ TEST(ParseBridgeMessage, RejectsOtherShapes) {
     };
     for (const auto& shape : shapes) {
         const auto message = parse_bridge_message(shape);
-        ASSERT_FALSE(message.ok()) << shape;
+        ASSERT_FALSE(message.has_value()) << shape;
         EXPECT_EQ(message.error(), "invalid command message: expected {cmd, args} with a string cmd") << shape;
     }
 }

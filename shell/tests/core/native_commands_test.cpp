@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "lib.hpp"
+#include "core/native_commands.hpp"
 #include "recording_responder.hpp"
 
 namespace corvina {
@@ -20,7 +20,7 @@ using testing::RecordingResponder;
 std::pair<bool, Answers> dispatch(std::string command, InvokeBody body) {
     RecordingResponder recorder;
     Invoke call{.command = std::move(command), .body = std::move(body), .responder = recorder.responder()};
-    const bool handled = corvina_ui_lib::dispatch_native_command(call);
+    const bool handled = dispatch_native_command(call);
     return {handled, recorder.answers()};
 }
 

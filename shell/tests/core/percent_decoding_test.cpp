@@ -39,11 +39,5 @@ TEST(PercentDecode, DecodesEscapesAndReplacesIllFormedUtf8) {
     }
 }
 
-TEST(Utf8Lossy, LeavesValidTextAlone) {
-    const std::string_view valid = "ascii \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xA6 \xF4\x8F\xBF\xBF \xEE\x80\x80";
-    EXPECT_EQ(utf8_lossy(valid), valid);
-    EXPECT_EQ(utf8_lossy("\xC3\xA9\xA9"sv), "\xC3\xA9\xEF\xBF\xBD");
-}
-
 } // namespace
 } // namespace corvina

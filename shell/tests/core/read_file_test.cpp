@@ -72,7 +72,7 @@ TEST_F(ReadFileAsBase64, EncodesTheWholeFile) {
     for (const auto& [content, encoded] : cases) {
         const auto path = write("file" + std::to_string(index++), content);
         const auto text = read_file_as_base64(path);
-        ASSERT_TRUE(text.ok()) << text.error();
+        ASSERT_TRUE(text.has_value()) << text.error();
         EXPECT_EQ(text.value(), encoded) << content.size() << " bytes";
     }
 }
@@ -83,7 +83,7 @@ TEST_F(ReadFileAsBase64, ReadsPastTheReportedSize) {
     ASSERT_EQ(::stat("/proc/self/status", &status), 0);
     ASSERT_EQ(status.st_size, 0);
     const auto text = read_file_as_base64("/proc/self/status");
-    ASSERT_TRUE(text.ok()) << text.error();
+    ASSERT_TRUE(text.has_value()) << text.error();
     gsize size = 0;
     const std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(text.value().c_str(), &size), g_free);
     const std::string content(reinterpret_cast<const char*>(bytes.get()), size);
@@ -123,7 +123,7 @@ TEST_F(ReadFileAsBase64, ReportsWhyAFileCannotBeRead) {
     };
     for (const auto& [path, reason] : cases) {
         const auto text = read_file_as_base64(path);
-        ASSERT_FALSE(text.ok()) << path;
+        ASSERT_FALSE(text.has_value()) << path;
         EXPECT_EQ(text.error(), "Cannot read " + path + ": " + reason);
     }
 }
@@ -132,7 +132,7 @@ TEST_F(ReadFileAsBase64, ThePathIsUsedExactlyAsGiven) {
     write("voice.wav", "abc");
     for (const auto& path : {path_of("voice.wav "), " " + path_of("voice.wav"), path_of("VOICE.wav")}) {
         const auto text = read_file_as_base64(path);
-        ASSERT_FALSE(text.ok()) << path;
+        ASSERT_FALSE(text.has_value()) << path;
         EXPECT_EQ(text.error(), "Cannot read " + path + ": No such file or directory (os error 2)");
     }
 }

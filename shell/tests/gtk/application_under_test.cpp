@@ -2,6 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <stdexcept>
 #include <thread>
 
 namespace corvina::testing {
@@ -44,6 +45,21 @@ std::optional<Rect> page_area(const Image& frame) {
 }
 
 } // namespace
+
+ReleaseRun::ReleaseRun(const std::string& display, X11Client& x11)
+    : process({release_executable}, application_environment(display, home.path()), home.path() / "stderr") {
+    const pid_t pid = process.pid();
+    const auto found = x11.wait_for_window([pid](pid_t owner) { return owner == pid; }, std::chrono::seconds(60));
+    if (!found) throw std::runtime_error("no window appeared; standard error: " + standard_error());
+    window = *found;
+}
+
+double page_colour_share(X11Client& x11, const Rect& area) {
+    const Image shot = x11.capture(area);
+    const int own = shot.count({0, 0, shot.width, shot.height},
+                               [](Rgb pixel) { return pixel == page_background || pixel == top_bar_background; });
+    return static_cast<double>(own) / (shot.width * shot.height);
+}
 
 std::optional<Rect> wait_for_page(X11Client& x11, WindowId window, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

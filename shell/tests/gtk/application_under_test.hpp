@@ -20,6 +20,19 @@ EnvironmentChanges application_environment(const std::string& display, const std
 inline constexpr Rgb page_background{0x0a, 0x0a, 0x0c};
 inline constexpr Rgb top_bar_background{0x11, 0x11, 0x14};
 
+// One start of the shipped executable on a display, with a home of its own, once its window has appeared.
+struct ReleaseRun {
+    ReleaseRun(const std::string& display, X11Client& x11);
+    TemporaryDirectory home;
+    ChildProcess process;
+    WindowId window = 0;
+    std::string standard_error() const { return read_text(home.path() / "stderr"); }
+};
+
+// The share of `area`'s pixels that show one of the page's own colours above; a notice bar over the page
+// hides them.
+double page_colour_share(X11Client& x11, const Rect& area);
+
 // Where the window shows the page, found on the screen from the page's own colours (its background below
 // the content, its top bar and footer line), once it is drawn. The frame the toolkit draws around it, if
 // any, is not part of it.

@@ -68,6 +68,13 @@ INSTANTIATE_TEST_SUITE_P(
              {{"resolved", "TWFuIQ=="}}},
         Call{"MissingFile", command_message, call("read_file_as_base64", {{"path", "/nonexistent/voice.wav"}}),
              rejected("Cannot read /nonexistent/voice.wav: No such file or directory (os error 2)")},
+        // The page receives the whole text either way: a NUL crosses in an answer, and shows as the symbol
+        // for NUL in an error text, which the webview would otherwise end at the NUL.
+        Call{"FileNameHoldingNul", command_message, call("file_name", {{"path", std::string("/x/a\0b", 6)}}),
+             {{"resolved", std::string("a\0b", 3)}}},
+        Call{"ErrorTextHoldingNul", command_message,
+             call("read_file_as_base64", {{"path", std::string("/x/a\0b", 6)}}),
+             rejected("Cannot read /x/a\u2400b: file name contained an unexpected NUL byte")},
         Call{"ArgumentOfTheWrongType", command_message, call("file_name", {{"path", 7}}),
              rejected(string_argument(nlohmann::json{{"path", 7}}, "file_name", "path").error())},
         // Binary data crosses as an object of its bytes, which holds no path.

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "automated_application.hpp"
+#include "wait_until.hpp"
 
 namespace corvina::testing {
 namespace {
@@ -29,13 +30,28 @@ void download(const std::string& suggested_name, const std::string& content) {
             {suggested_name, content});
 }
 
-bool wait_for_file(const fs::path& file, const std::string& content) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(file) && read_text(file) == content) return true;
-        std::this_thread::sleep_for(100ms);
+// A file standing where the download folder belongs, for as long as it lives; the folder is back afterwards,
+// however the test ends, so that the other tests find it.
+class FileInPlaceOfFolder {
+public:
+    explicit FileInPlaceOfFolder(fs::path folder) : m_folder(std::move(folder)), m_moved_away(m_folder.string() + "-before") {
+        fs::rename(m_folder, m_moved_away);
+        write_text(m_folder, "not a folder");
     }
-    return false;
+    ~FileInPlaceOfFolder() {
+        fs::remove(m_folder);
+        fs::rename(m_moved_away, m_folder);
+    }
+    FileInPlaceOfFolder(const FileInPlaceOfFolder&) = delete;
+    FileInPlaceOfFolder& operator=(const FileInPlaceOfFolder&) = delete;
+
+private:
+    fs::path m_folder;
+    fs::path m_moved_away;
+};
+
+bool wait_for_file(const fs::path& file, const std::string& content) {
+    return wait_until([&] { return fs::exists(file) && read_text(file) == content; }, 20s, 100ms);
 }
 
 TEST(Downloads, AreSavedUnderTheSuggestedNameAndNeverOverwrite) {
@@ -64,21 +80,15 @@ TEST(Downloads, ThatFailAreReportedInTheWindow) {
     const auto page = wait_for_page(x11, application.window, 30s);
     ASSERT_TRUE(page);
     const Rect bottom{page->x, page->y + page->height - 40, page->width, 40};
-    auto light = [](Rgb pixel) { return pixel.red > 200 && pixel.green > 200 && pixel.blue > 200; };
-    auto message_shown = [&] {
-        return x11.capture(bottom).count({0, 0, bottom.width, bottom.height}, light) > bottom.width * bottom.height / 2;
-    };
-    ASSERT_FALSE(message_shown()) << "the bottom of the page is dark";
+    // The notice bar covers the bottom of the page and its own colours there.
+    auto message_shown = [&] { return page_colour_share(x11, bottom) < 0.5; };
+    ASSERT_FALSE(message_shown()) << "the bottom of the page shows something else than the page";
 
     // The folder cannot be made: a file stands where it belongs.
-    const fs::path moved_away = folder.parent_path() / "downloads-before";
-    fs::rename(folder, moved_away);
-    write_text(folder, "not a folder");
+    const FileInPlaceOfFolder blocked(folder);
     download("corvina_hifi.wav", "RIFF lost result");
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!message_shown() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
-    EXPECT_TRUE(message_shown()) << "no failure shown over the bottom of the page";
+    EXPECT_TRUE(wait_until(message_shown, 20s, 200ms)) << "no failure shown over the bottom of the page";
     save_screenshot(x11, *page, "download-failure.png");
     EXPECT_EQ(read_text(folder), "not a folder");
 
@@ -86,11 +96,8 @@ TEST(Downloads, ThatFailAreReportedInTheWindow) {
     x11.move_pointer(page->x + page->width - 24, page->y + page->height - 24);
     x11.press_button();
     x11.release_button();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(message_shown()) << "the message stayed after its close button was clicked";
-
-    fs::remove(folder);
-    fs::rename(moved_away, folder);
+    EXPECT_TRUE(wait_until([&] { return !message_shown(); }, 10s, 100ms))
+        << "the message stayed after its close button was clicked";
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 // The web view stays on the own origin: nothing the page does takes it, a frame or a new window elsewhere.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "automated_application.hpp"
 #include "core/app_config.hpp"
@@ -34,8 +32,18 @@ TEST(Navigation, GoesNowhereButTheOwnOrigin) {
                                    application.server.address("/link"), application.server.address("/away")});
     EXPECT_EQ(attempts["popupOpened"], false);
 
-    // A refusal is silent: give any navigation time to happen, then look for its traces.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // A refusal is silent. The web view decides navigations in the order the page starts them, so once a frame
+    // of the own origin started after them has loaded, every attempt above has been decided.
+    const auto marker = in_page(R"js(
+        const frame = document.createElement('iframe');
+        frame.style.display = 'none';
+        const loaded = new Promise((resolve) => { frame.onload = () => resolve('loaded'); });
+        frame.src = arguments[0];
+        document.body.append(frame);
+        return await Promise.race([loaded, new Promise((resolve) => setTimeout(() => resolve('timed out'), 10000))]);
+    )js",
+                                {std::string(own_origin) + "/index.html?after-the-attempts"});
+    EXPECT_EQ(marker, "loaded");
     const auto after = in_page("return {href: location.href, state: window.stateThatMustSurvive};");
     EXPECT_EQ(after["href"], std::string(own_origin) + "/index.html");
     EXPECT_EQ(after["state"], "kept");

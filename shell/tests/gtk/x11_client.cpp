@@ -184,6 +184,11 @@ void X11Client::move_pointer(int x, int y) {
     flush();
 }
 
+void X11Client::move_window(WindowId window, int x, int y) {
+    XMoveWindow(m_display, window, x, y);
+    flush();
+}
+
 void X11Client::press_button(unsigned button) {
     XTestFakeButtonEvent(m_display, button, True, CurrentTime);
     flush();

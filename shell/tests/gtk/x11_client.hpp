@@ -78,6 +78,8 @@ public:
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "q"}.
     void press_keys(const std::vector<std::string>& keys);
     void move_pointer(int x, int y);
+    // Places the window's top-left corner at (x, y) of the screen, as a window manager would.
+    void move_window(WindowId window, int x, int y);
     void press_button(unsigned button = 1);  // 1 is the primary button, 3 the secondary one
     void release_button(unsigned button = 1);
 

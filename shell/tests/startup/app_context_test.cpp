@@ -23,7 +23,7 @@ class ParseVersion : public testing::TestWithParam<VersionCase> {};
 TEST_P(ParseVersion, AcceptsOnlyMajorMinorPatch) {
     const auto& expected = GetParam();
     auto parsed = corvina::parse_version(expected.text);
-    ASSERT_EQ(parsed.ok(), expected.valid) << expected.text;
+    ASSERT_EQ(parsed.has_value(), expected.valid) << expected.text;
     if (!expected.valid) {
         EXPECT_NE(parsed.error().find(expected.text), std::string::npos) << parsed.error();
         return;
@@ -44,13 +44,13 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseVersion,
 
 TEST(AssembleAppContext, CarriesTheBuiltInConfigurationPagesAndIcon) {
     auto context = corvina::assemble_app_context();
-    ASSERT_TRUE(context.ok()) << context.error();
+    ASSERT_TRUE(context.has_value()) << context.error();
     const auto& assembled = context.value();
     EXPECT_EQ(assembled.config.identifier, corvina::app_config.identifier);
     EXPECT_EQ(assembled.config.main_window.label, "main");
-    EXPECT_EQ(assembled.version.major, 0u);
-    EXPECT_EQ(assembled.version.minor, 2u);
-    EXPECT_EQ(assembled.version.patch, 0u);
+    EXPECT_EQ(assembled.version.major, unsigned{CORVINA_PROJECT_VERSION_MAJOR});
+    EXPECT_EQ(assembled.version.minor, unsigned{CORVINA_PROJECT_VERSION_MINOR});
+    EXPECT_EQ(assembled.version.patch, unsigned{CORVINA_PROJECT_VERSION_PATCH});
     auto index = assembled.pages.lookup("index.html");
     ASSERT_TRUE(index.has_value());
     EXPECT_TRUE(index->starts_with("<!DOCTYPE html>"));

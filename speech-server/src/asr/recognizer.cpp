@@ -1,10 +1,11 @@
 #include "asr/recognizer.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include <pocketsphinx.h>
+
+#include "corvina/pcm16.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -18,9 +19,7 @@ struct DecoderDeleter {
 
 std::vector<std::int16_t> to_pcm16(std::span<const float> samples) {
     std::vector<std::int16_t> pcm(samples.size());
-    std::transform(samples.begin(), samples.end(), pcm.begin(), [](float sample) {
-        return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
-    });
+    std::transform(samples.begin(), samples.end(), pcm.begin(), pcm16_from_float);
     return pcm;
 }
 
@@ -33,7 +32,7 @@ struct Recognizer::Decoder {
 Recognizer::Recognizer(RecognizerOptions options) : m_options(std::move(options)) {}
 Recognizer::~Recognizer() = default;
 
-Expected<std::unique_ptr<Recognizer>, std::string> Recognizer::load(const RecognizerOptions& options) {
+Result<std::unique_ptr<Recognizer>> Recognizer::load(const RecognizerOptions& options) {
     auto decoder = make_decoder(options);
     if (!decoder) return Unexpected{decoder.error()};
     std::unique_ptr<Recognizer> recognizer(new Recognizer(options));
@@ -42,7 +41,7 @@ Expected<std::unique_ptr<Recognizer>, std::string> Recognizer::load(const Recogn
     return recognizer;
 }
 
-Expected<std::unique_ptr<Recognizer::Decoder>, std::string> Recognizer::make_decoder(const RecognizerOptions& options) {
+Result<std::unique_ptr<Recognizer::Decoder>> Recognizer::make_decoder(const RecognizerOptions& options) {
     const auto acoustic_model = options.model_dir / "en-us";
     const auto language_model = options.model_dir / "en-us.lm.bin";
     const auto dictionary = options.model_dir / "cmudict-en-us.dict";
@@ -62,7 +61,7 @@ Expected<std::unique_ptr<Recognizer::Decoder>, std::string> Recognizer::make_dec
     return std::make_unique<Decoder>(Decoder{std::move(decoder)});
 }
 
-Expected<std::unique_ptr<Recognizer::Decoder>, std::string> Recognizer::acquire() {
+Result<std::unique_ptr<Recognizer::Decoder>> Recognizer::acquire() {
     std::unique_lock lock(m_mutex);
     m_returned.wait(lock, [&] { return !m_idle.empty() || m_created < m_options.max_decoders; });
     if (!m_idle.empty()) {

@@ -25,7 +25,7 @@ public:
     static constexpr const char* language = "en";
 
     // Loads the first decoder at once, so that a missing or broken model is known before any request.
-    static Expected<std::unique_ptr<Recognizer>, std::string> load(const RecognizerOptions& options);
+    static Result<std::unique_ptr<Recognizer>> load(const RecognizerOptions& options);
     ~Recognizer();
 
     // The words heard in 16 kHz mono audio, lower case, separated by single spaces; empty for silence.
@@ -35,8 +35,8 @@ private:
     struct Decoder;
 
     explicit Recognizer(RecognizerOptions options);
-    static Expected<std::unique_ptr<Decoder>, std::string> make_decoder(const RecognizerOptions& options);
-    Expected<std::unique_ptr<Decoder>, std::string> acquire();
+    static Result<std::unique_ptr<Decoder>> make_decoder(const RecognizerOptions& options);
+    Result<std::unique_ptr<Decoder>> acquire();
     void release(std::unique_ptr<Decoder> decoder);
 
     RecognizerOptions m_options;

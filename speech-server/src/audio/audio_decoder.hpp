@@ -3,18 +3,11 @@
 // into mono float samples at a chosen rate, with FFmpeg reading from the memory only.
 #include <cstdint>
 #include <span>
-#include <vector>
 
+#include "audio/mono_audio.hpp"
 #include "common/speech_error.hpp"
 
 namespace corvina::speech {
-
-struct MonoAudio {
-    std::vector<float> samples;
-    int sample_rate = 0;
-
-    double seconds() const { return sample_rate > 0 ? double(samples.size()) / sample_rate : 0.0; }
-};
 
 struct DecodeOptions {
     int sample_rate = 16000;

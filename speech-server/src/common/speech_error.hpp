@@ -2,7 +2,7 @@
 // What went wrong in a speech request, by kind; the HTTP layer turns each kind into its status code.
 #include <string>
 
-#include "common/expected.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina::speech {
 
@@ -22,7 +22,7 @@ struct SpeechError {
 };
 
 template <class T>
-using SpeechResult = Expected<T, SpeechError>;
+using SpeechResult = Result<T, SpeechError>;
 
 inline Unexpected<SpeechError> fail(ErrorKind kind, std::string detail) {
     return Unexpected{SpeechError{kind, std::move(detail)}};

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include <httplib.h>
-
+#include "http/client_stream.hpp"
 #include "http/http_status.hpp"
 
 namespace corvina::speech {
@@ -17,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 thread_local Clock::time_point request_started;
 
 constexpr const char* json_type = "application/json";
+constexpr int not_found = 404;
+constexpr int payload_too_large = 413;
+constexpr int service_unavailable = 503;
 
 void send(httplib::Response& response, const Answer& answer) {
     response.status = answer.status;
@@ -51,19 +53,53 @@ LimitedBody read_body(const httplib::ContentReader& reader, std::size_t limit) {
     return body;
 }
 
+// Reads a body that will not be used and keeps none of it, so that the connection stays in step and
+// the client gets to read the answer; as with read_body, past twice the limit the connection is cut.
+void discard_body(const httplib::ContentReader& reader, std::size_t limit) {
+    std::size_t discarded = 0;
+    reader([&](const char*, std::size_t length) {
+        discarded += length;
+        return discarded <= 2 * limit;
+    });
+}
+
 std::string too_large_detail(std::size_t limit) {
     return "The request body is larger than the limit of " + std::to_string(limit >> 20) +
            " MiB (see --max-body-mb)";
 }
 
+std::string no_such_endpoint(const httplib::Request& request) {
+    return "No such endpoint: " + request.method + " " + request.path;
+}
+
 std::string error_detail(int status, const httplib::Request& request, std::size_t limit) {
     switch (status) {
-    case 404: return "No such endpoint: " + request.method + " " + request.path;
-    case 413: return too_large_detail(limit);
+    case not_found: return no_such_endpoint(request);
+    case payload_too_large: return too_large_detail(limit);
     case 414: return "The request line is too long";
     case 400: return "Malformed HTTP request";
     default: return "HTTP error " + std::to_string(status);
     }
+}
+
+std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
+    const auto found = request.headers.find(name);
+    if (found == request.headers.end()) return std::nullopt;
+    return std::string_view(found->second);
+}
+
+RequestHeaders guarded_headers(const httplib::Request& request) {
+    return {.method = request.method,
+            .host = header(request, "Host"),
+            .origin = header(request, "Origin"),
+            .content_type = header(request, "Content-Type")};
+}
+
+// The methods whose body cpp-httplib hands to a content reader; their refusals wait until the body has
+// been read past, so that the connection stays usable.
+bool carries_body(const httplib::Request& request) {
+    return request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ||
+           (request.method == "DELETE" && request.has_header("Content-Length"));
 }
 
 std::string log_line(const httplib::Request& request, const httplib::Response& response) {
@@ -81,11 +117,11 @@ std::string log_line(const httplib::Request& request, const httplib::Response& r
 
 } // namespace
 
-HttpServer::HttpServer(const ServerOptions& options, SpeechApi& api, LogSink log)
+HttpServer::HttpServer(const ServerOptions& options, const Capacity& capacity, SpeechApi& api, LogSink log)
     : m_options(options), m_api(api), m_cors(options.allowed_origins), m_log(std::move(log)),
-      m_server(std::make_unique<httplib::Server>()) {
-    m_server->new_task_queue = [] { return new httplib::ThreadPool(worker_threads); };
-    m_server->set_keep_alive_timeout(keep_alive_seconds);
+      m_server(std::make_unique<BudgetedServer>(std::chrono::seconds(options.client_timeout_seconds),
+                                                std::chrono::seconds(keep_alive_seconds))) {
+    m_server->new_task_queue = [threads = capacity.http_threads] { return new httplib::ThreadPool(std::size_t(threads)); };
     m_server->set_payload_max_length(m_options.max_body_bytes);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server bind the same port and
     // take half of the connections; a port in use must be an error instead.
@@ -102,34 +138,61 @@ void HttpServer::install_routes() {
     auto& server = *m_server;
     const std::size_t limit = m_options.max_body_bytes;
 
-    server.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         request_started = Clock::now();
-        return httplib::Server::HandlerResponse::Unhandled;
+        if (carries_body(request)) return httplib::Server::HandlerResponse::Unhandled;
+        const auto refusal = m_guard->refusal(guarded_headers(request));
+        if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+        send(response, *refusal);
+        return httplib::Server::HandlerResponse::Handled;
     });
 
     server.Get("/health", [this](const httplib::Request&, httplib::Response& response) { send(response, m_api.health()); });
     server.Get("/v1/asr/status",
                [this](const httplib::Request&, httplib::Response& response) { send(response, m_api.asr_status()); });
 
-    auto post = [&server, limit](const std::string& path, std::function<Answer(std::string_view)> endpoint) {
-        server.Post(path, [limit, endpoint](const httplib::Request&, httplib::Response& response,
-                                            const httplib::ContentReader& reader) {
+    using Endpoint = std::function<Answer(std::string body, const JobGate::Ticket& ticket)>;
+    // Every request with a body comes here: refused, turned away or admitted before its body is read, so
+    // that no refused body is ever kept in memory and no heavy request waits for a place.
+    auto with_body = [this, limit](Endpoint endpoint) {
+        return [this, limit, endpoint](const httplib::Request& request, httplib::Response& response,
+                                       const httplib::ContentReader& reader) {
+            auto refusal = m_guard->refusal(guarded_headers(request));
+            if (!refusal && !endpoint) refusal = Answer{not_found, error_body(no_such_endpoint(request))};
+            auto ticket = refusal ? std::nullopt : m_api.admit_heavy_request();
+            if (!refusal && !ticket) {
+                refusal = SpeechApi::busy_answer();
+                response.set_header("Retry-After", retry_after_seconds);
+            }
+            if (refusal) {
+                discard_body(reader, limit);
+                send(response, *refusal);
+                return;
+            }
             // cpp-httplib answers 413 itself when a Content-Length is over the limit, but reads chunked
             // bodies without one.
             LimitedBody body = read_body(reader, limit);
-            if (body.too_large || response.status == 413) {
-                send(response, {413, error_body(too_large_detail(limit))});
+            if (body.too_large || response.status == payload_too_large) {
+                send(response, {payload_too_large, error_body(too_large_detail(limit))});
                 return;
             }
             if (!body.complete) {
                 send(response, {400, error_body("The request body ended before its announced end")});
                 return;
             }
-            send(response, endpoint(body.text));
-        });
+            send(response, endpoint(std::move(body.text), *ticket));
+        };
     };
-    post("/v1/transcribe", [this](std::string_view body) { return m_api.transcribe(body); });
-    post("/v1/speech", [this](std::string_view body) { return m_api.speech(body); });
+    server.Post("/v1/transcribe", with_body([this](std::string body, const JobGate::Ticket& ticket) {
+                    return m_api.transcribe(std::move(body), ticket);
+                }));
+    server.Post("/v1/speech", with_body([this](std::string body, const JobGate::Ticket& ticket) {
+                    return m_api.speech(std::move(body), ticket);
+                }));
+    server.Post(".*", with_body(nullptr));
+    server.Put(".*", with_body(nullptr));
+    server.Patch(".*", with_body(nullptr));
+    server.Delete(".*", with_body(nullptr));
 
     server.Options(".*", [this](const httplib::Request& request, httplib::Response& response) {
         response.status = 204;
@@ -147,8 +210,10 @@ void HttpServer::install_routes() {
             return httplib::Server::HandlerResponse::Handled;
         }));
 
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
-        std::string detail = "Internal error";
+    // The server's own code reports failures as values; what arrives here is a library's exception
+    // (such as running out of memory), reported with the request it broke.
+    server.set_exception_handler([](const httplib::Request& request, httplib::Response& response, std::exception_ptr error) {
+        std::string detail = "The server failed while answering " + request.method + " " + request.path;
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& exception) {
@@ -160,7 +225,7 @@ void HttpServer::install_routes() {
     });
 
     server.set_post_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (request.method == "OPTIONS") return; // the preflight answer has its headers already
+        if (request.method == "OPTIONS" && response.status == 204) return; // the preflight has its headers already
         for (const auto& [name, value] : m_cors.answer_headers(request.get_header_value("Origin")))
             response.set_header(name, value);
     });
@@ -171,12 +236,13 @@ void HttpServer::install_routes() {
     });
 }
 
-Expected<int, std::string> HttpServer::bind() {
+Result<int> HttpServer::bind() {
     const int port = m_options.port == 0 ? m_server->bind_to_any_port(m_options.host)
                                          : (m_server->bind_to_port(m_options.host, m_options.port) ? m_options.port : -1);
     if (port < 0)
         return Unexpected{"cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) +
                           " (address in use, or not an address of this machine)"};
+    m_guard.emplace(m_cors, m_options.host, m_options.allowed_hosts, port);
     return port;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
-// The speech server's HTTP side: cpp-httplib with the endpoints of SpeechApi, CORS on every answer,
-// JSON errors, a body limit that also holds for chunked bodies, and one log line per request.
+// The speech server's HTTP side: cpp-httplib with the endpoints of SpeechApi; the request guard and the
+// admission of heavy requests before any body is read; CORS and JSON errors on every answer; a body limit
+// that also holds for chunked bodies; a time budget per client; one log line per request.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "http/cors_policy.hpp"
-#include "http/server_options.hpp"
+#include "http/request_guard.hpp"
 #include "http/speech_api.hpp"
+#include "service/capacity.hpp"
+#include "service/server_options.hpp"
 
 namespace httplib {
 class Server;
@@ -17,16 +21,17 @@ namespace corvina::speech {
 
 class HttpServer {
 public:
-    static constexpr int worker_threads = 16;
     static constexpr int keep_alive_seconds = 2;
+    // Seconds a client turned away as busy is asked to wait before it tries again.
+    static constexpr const char* retry_after_seconds = "2";
 
     using LogSink = std::function<void(const std::string& line)>;
 
-    HttpServer(const ServerOptions& options, SpeechApi& api, LogSink log);
+    HttpServer(const ServerOptions& options, const Capacity& capacity, SpeechApi& api, LogSink log);
     ~HttpServer();
 
     // The port bound (useful with port 0), or an error text.
-    Expected<int, std::string> bind();
+    Result<int> bind();
     // Serves until stop() is called from another thread or a signal handler's helper thread.
     void serve();
     void stop();
@@ -37,6 +42,7 @@ private:
     ServerOptions m_options;
     SpeechApi& m_api;
     CorsPolicy m_cors;
+    std::optional<RequestGuard> m_guard; // made once the port is known
     LogSink m_log;
     std::unique_ptr<httplib::Server> m_server;
 };

@@ -6,6 +6,12 @@
 
 namespace corvina::speech {
 
+// A status with its JSON body.
+struct Answer {
+    int status = 200;
+    std::string json;
+};
+
 int http_status(ErrorKind kind);
 
 // {"detail": "..."}

@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http/base64.hpp"
+#include "corvina/base64.hpp"
+#include "corvina/utf8.hpp"
 #include "http/http_status.hpp"
 #include "http/json_fields.hpp"
 
@@ -26,24 +27,33 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-std::size_t utf8_characters(std::string_view text) {
-    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 SpeechResult<std::vector<std::uint8_t>> audio_field(std::string_view name, const std::string& text) {
-    auto bytes = decode_base64(text);
+    auto bytes = base64_decode(text);
     if (!bytes) return fail(ErrorKind::MalformedRequest, "Field \"" + std::string(name) + "\" is not valid base64");
     return std::move(*bytes);
 }
 
+// The body is given up as soon as it is parsed, and the parsed record as soon as the request is read from
+// it: a waiting request then holds its decoded audio only, not two or three copies of a body of up to
+// --max-body-mb.
+SpeechResult<nlohmann::json> parse_body(std::string body) { return parse_json_object(body); }
+
+SpeechResult<std::vector<std::uint8_t>> read_transcription_request(std::string body) {
+    const auto object = parse_body(std::move(body));
+    if (!object) return Unexpected{object.error()};
+    const auto encoded = JsonFields(*object).required_string("audio_base64");
+    if (!encoded) return Unexpected{encoded.error()};
+    return audio_field("audio_base64", *encoded);
+}
+
 // The whole synthesis record, checked field by field before any work starts.
-SpeechResult<SpeechRequest> read_speech_request(const JsonFields& fields) {
+SpeechResult<SpeechRequest> read_speech_fields(const JsonFields& fields) {
     SpeechRequest request;
     auto text = fields.required_string("text");
     if (!text) return Unexpected{std::move(text).error()};
     request.text = std::string(trimmed(*text));
     if (request.text.empty()) return invalid_field("text", "must not be empty");
-    if (utf8_characters(request.text) > SpeechApi::max_text_characters)
+    if (utf8_length(request.text) > SpeechApi::max_text_characters)
         return invalid_field("text", "is longer than " + std::to_string(SpeechApi::max_text_characters) + " characters");
 
     auto prompt_audio = fields.optional_string("prompt_audio_base64");
@@ -85,36 +95,40 @@ SpeechResult<SpeechRequest> read_speech_request(const JsonFields& fields) {
     return request;
 }
 
+SpeechResult<SpeechRequest> read_speech_request(std::string body) {
+    const auto object = parse_body(std::move(body));
+    if (!object) return Unexpected{object.error()};
+    return read_speech_fields(JsonFields(*object));
+}
+
 } // namespace
 
 Answer SpeechApi::health() const { return success({{"status", "ok"}}); }
 
 Answer SpeechApi::asr_status() const { return success({{"available", m_service.transcription_available()}}); }
 
-Answer SpeechApi::transcribe(std::string_view body) {
-    auto object = parse_json_object(body);
-    if (!object) return failure(object.error());
-    auto encoded = JsonFields(*object).required_string("audio_base64");
-    if (!encoded) return failure(encoded.error());
-    auto audio = audio_field("audio_base64", *encoded);
+Answer SpeechApi::busy_answer() {
+    return failure({ErrorKind::Busy, "The speech server is busy with other requests; try again in a moment"});
+}
+
+Answer SpeechApi::transcribe(std::string body, const JobGate::Ticket& ticket) {
+    const auto audio = read_transcription_request(std::move(body));
     if (!audio) return failure(audio.error());
     if (!m_service.transcription_available())
         return failure({ErrorKind::Unavailable, transcription_unavailable});
 
-    auto transcript = m_heavy_jobs.run<Transcript>([&] { return m_service.transcribe(*audio); });
+    auto transcript = m_heavy_jobs.run<Transcript>(ticket, [&] { return m_service.transcribe(*audio); });
     if (!transcript) return failure(transcript.error());
     return success({{"text", transcript->text}, {"language", transcript->language}});
 }
 
-Answer SpeechApi::speech(std::string_view body) {
-    auto object = parse_json_object(body);
-    if (!object) return failure(object.error());
-    auto request = read_speech_request(JsonFields(*object));
+Answer SpeechApi::speech(std::string body, const JobGate::Ticket& ticket) {
+    const auto request = read_speech_request(std::move(body));
     if (!request) return failure(request.error());
 
-    auto speech = m_heavy_jobs.run<SynthesizedSpeech>([&] { return m_service.synthesise(*request); });
+    auto speech = m_heavy_jobs.run<SynthesizedSpeech>(ticket, [&] { return m_service.synthesise(*request); });
     if (!speech) return failure(speech.error());
-    return success({{"audio_base64", encode_base64(speech->wav)},
+    return success({{"audio_base64", base64_encode(speech->wav)},
                     {"backend", speech->backend},
                     {"device", speech->device},
                     {"sample_rate", speech->sample_rate}});

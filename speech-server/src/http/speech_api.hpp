@@ -1,17 +1,14 @@
 #pragma once
 // The four endpoints, from request body to JSON answer, without any transport.
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "http/job_gate.hpp"
-#include "http/speech_service.hpp"
+#include "http/http_status.hpp"
+#include "service/job_gate.hpp"
+#include "service/speech_service.hpp"
 
 namespace corvina::speech {
-
-struct Answer {
-    int status = 200;
-    std::string json;
-};
 
 class SpeechApi {
 public:
@@ -21,8 +18,14 @@ public:
 
     Answer health() const;
     Answer asr_status() const;
-    Answer transcribe(std::string_view body);
-    Answer speech(std::string_view body);
+
+    // A place for a transcription or synthesis, taken before its body is read; nothing when the server
+    // is busy (see busy_answer).
+    std::optional<JobGate::Ticket> admit_heavy_request() { return m_heavy_jobs.admit(); }
+    static Answer busy_answer();
+
+    Answer transcribe(std::string body, const JobGate::Ticket& ticket);
+    Answer speech(std::string body, const JobGate::Ticket& ticket);
 
 private:
     SpeechService& m_service;

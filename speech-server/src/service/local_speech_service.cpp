@@ -28,14 +28,9 @@ LocalSpeechService::LocalSpeechService(std::unique_ptr<Recognizer> recognizer, R
     : m_recognizer(std::move(recognizer)), m_voices(cached_references),
       m_prepared(std::async(std::launch::async, [this] { m_synthesizer.prepare(); })) {}
 
-// A preparation that failed (an engine that cannot start) is not an error here: the first synthesis
-// runs into the same failure and reports it.
-LocalSpeechService::~LocalSpeechService() {
-    try {
-        m_prepared.get();
-    } catch (const std::exception&) {
-    }
-}
+// A preparation that failed (an engine that cannot start) is not an error here: every synthesis that
+// needs the base voices reports it.
+LocalSpeechService::~LocalSpeechService() { m_prepared.wait(); }
 
 SpeechResult<Transcript> LocalSpeechService::transcribe(std::span<const std::uint8_t> audio_file) {
     if (!m_recognizer) return fail(ErrorKind::Unavailable, transcription_unavailable);
@@ -65,7 +60,9 @@ SpeechResult<SynthesizedSpeech> LocalSpeechService::synthesise(const SpeechReque
     }
     auto speech = m_synthesizer.speak_as(text, voice ? &*voice : nullptr);
     if (!speech) return Unexpected{std::move(speech).error()};
-    return SynthesizedSpeech{.wav = encode_wav_pcm16(speech->audio.samples, speech->audio.sample_rate),
+    auto wav = encode_wav_pcm16(speech->audio.samples, speech->audio.sample_rate);
+    if (!wav) return Unexpected{std::move(wav).error()};
+    return SynthesizedSpeech{.wav = std::move(*wav),
                              .backend = std::move(speech->backend),
                              .device = device,
                              .sample_rate = speech->audio.sample_rate};

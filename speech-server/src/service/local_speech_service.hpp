@@ -6,7 +6,7 @@
 #include <string>
 
 #include "asr/recognizer.hpp"
-#include "http/speech_service.hpp"
+#include "service/speech_service.hpp"
 #include "tts/reference_cache.hpp"
 #include "tts/synthesizer.hpp"
 

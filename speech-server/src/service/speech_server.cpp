@@ -6,9 +6,9 @@
 namespace corvina::speech {
 namespace {
 
-int heavy_job_count(const ServerOptions& options) {
-    if (options.heavy_jobs > 0) return options.heavy_jobs;
-    return std::max(1, int(std::thread::hardware_concurrency()));
+Capacity capacity_of(const ServerOptions& options) {
+    if (options.heavy_jobs > 0) return Capacity::for_jobs(options.heavy_jobs);
+    return Capacity::for_jobs(std::max(1, int(std::thread::hardware_concurrency())));
 }
 
 std::unique_ptr<Recognizer> load_recognizer(const ServerOptions& options, int decoders, const HttpServer::LogSink& log) {
@@ -21,12 +21,13 @@ std::unique_ptr<Recognizer> load_recognizer(const ServerOptions& options, int de
 } // namespace
 
 SpeechServer::SpeechServer(const ServerOptions& options, HttpServer::LogSink log)
-    : m_options(options), m_log(std::move(log)), m_heavy_jobs(heavy_job_count(options)), m_service(nullptr),
-      m_gate(m_heavy_jobs, heavy_jobs_waiting), m_api(m_service, m_gate), m_http(options, m_api, m_log) {}
+    : m_options(options), m_log(std::move(log)), m_capacity(capacity_of(options)), m_service(nullptr),
+      m_gate(m_capacity.running_jobs, m_capacity.waiting_jobs), m_api(m_service, m_gate),
+      m_http(options, m_capacity, m_api, m_log) {}
 
-Expected<int, std::string> SpeechServer::start() {
+Result<int> SpeechServer::start() {
     auto port = m_http.bind();
-    if (port) m_service.use_recognizer(load_recognizer(m_options, m_heavy_jobs, m_log));
+    if (port) m_service.use_recognizer(load_recognizer(m_options, m_capacity.running_jobs, m_log));
     return port;
 }
 

@@ -4,18 +4,15 @@
 #include <string>
 
 #include "http/http_server.hpp"
-#include "http/job_gate.hpp"
-#include "http/server_options.hpp"
+#include "service/capacity.hpp"
+#include "service/job_gate.hpp"
+#include "service/server_options.hpp"
 #include "service/local_speech_service.hpp"
 
 namespace corvina::speech {
 
 class SpeechServer {
 public:
-    // Heavy requests that may wait for a worker; any more are answered 503 at once, which leaves most
-    // of the HTTP threads free for /health and the like.
-    static constexpr std::size_t heavy_jobs_waiting = 8;
-
     // Prepares the engines and the HTTP server; nothing listens before start().
     SpeechServer(const ServerOptions& options, HttpServer::LogSink log);
 
@@ -23,17 +20,18 @@ public:
     // unavailable and the reason logged). Clients that connect meanwhile wait in the listen queue
     // instead of being refused, so an application started together with the server finds it at once.
     // Returns the port bound.
-    Expected<int, std::string> start();
+    Result<int> start();
     void serve() { m_http.serve(); }
     void stop() { m_http.stop(); }
 
-    int heavy_jobs() const { return m_heavy_jobs; }
+    int heavy_jobs() const { return m_capacity.running_jobs; }
+    const Capacity& capacity() const { return m_capacity; }
     bool transcription_available() const { return m_service.transcription_available(); }
 
 private:
     ServerOptions m_options;
     HttpServer::LogSink m_log;
-    int m_heavy_jobs;
+    Capacity m_capacity;
     LocalSpeechService m_service;
     JobGate m_gate;
     SpeechApi m_api;

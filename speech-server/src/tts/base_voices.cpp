@@ -3,7 +3,8 @@
 #include <cmath>
 #include <map>
 #include <mutex>
-#include <stdexcept>
+
+#include "corvina/pcm16.hpp"
 
 extern "C" {
 #include <flite/flite.h>
@@ -29,20 +30,21 @@ public:
         return flite;
     }
 
-    MonoAudio speak(std::string_view voice_name, const std::string& text, const SpeakingStyle& style) {
+    SpeechResult<MonoAudio> speak(std::string_view voice_name, const std::string& text, const SpeakingStyle& style) {
         std::lock_guard lock(m_mutex);
         const auto voice = m_voices.find(voice_name);
-        if (voice == m_voices.end()) throw std::runtime_error("unknown flite voice");
+        if (voice == m_voices.end() || !voice->second.handle)
+            return fail(ErrorKind::Internal, "flite has no voice " + std::string(voice_name));
         cst_features* features = voice->second.handle->features;
         // The voices are shared, so every call sets (or clears) all of the style it depends on.
         set_or_remove(features, "int_f0_target_mean", style.pitch_mean_hz);
         set_or_remove(features, "int_f0_target_stddev", style.pitch_stddev_hz);
         feat_set_float(features, "duration_stretch", style.duration_stretch);
         cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
-        if (!wave) throw std::runtime_error("flite produced no audio");
+        if (!wave) return fail(ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name));
         MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
                         .sample_rate = wave->sample_rate};
-        for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float(wave->samples[i]) / 32768.0f;
+        for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float_from_pcm16(wave->samples[i]);
         delete_wave(wave);
         return audio;
     }
@@ -82,15 +84,19 @@ public:
         return espeak;
     }
 
-    MonoAudio speak(const std::string& voice_name, const std::string& text, float duration_stretch) {
+    SpeechResult<MonoAudio> speak(const std::string& voice_name, const std::string& text, float duration_stretch) {
         std::lock_guard lock(m_mutex);
-        if (!m_ready) throw std::runtime_error("espeak-ng could not be initialised");
+        if (!m_ready) return fail(ErrorKind::Internal, "espeak-ng could not be initialised");
         if (espeak_ng_SetVoiceByName(voice_name.c_str()) != ENS_OK)
-            throw std::runtime_error("espeak-ng has no voice " + voice_name);
+            return fail(ErrorKind::Internal, "espeak-ng has no voice " + voice_name);
         espeak_SetParameter(espeakRATE, int(std::lround(default_words_per_minute / duration_stretch)), 0);
         m_samples.clear();
-        espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this);
-        espeak_Synchronize();
+        // Without this check a failed synthesis would look like a text with nothing to speak.
+        const espeak_ERROR spoken =
+            espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this);
+        if (spoken != EE_OK || espeak_Synchronize() != EE_OK)
+            return fail(ErrorKind::Internal, "espeak-ng could not speak the text with voice " + voice_name + " (error " +
+                                                 std::to_string(int(spoken)) + ")");
         return MonoAudio{.samples = std::move(m_samples), .sample_rate = espeak_ng_GetSampleRate()};
     }
 
@@ -109,7 +115,7 @@ private:
 
     static int collect(short* samples, int count, espeak_EVENT* events) {
         auto* self = static_cast<Espeak*>(events->user_data);
-        for (int i = 0; samples && i < count; ++i) self->m_samples.push_back(float(samples[i]) / 32768.0f);
+        for (int i = 0; samples && i < count; ++i) self->m_samples.push_back(float_from_pcm16(samples[i]));
         return 0;
     }
 
@@ -136,7 +142,8 @@ bool takes_pitch_target(const BaseVoice& voice) {
     return voice.engine == SpeechEngine::Flite && voice.name != "rms";
 }
 
-MonoAudio speak(const BaseVoice& voice, std::string_view language, const std::string& text, const SpeakingStyle& style) {
+SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
+                              const SpeakingStyle& style) {
     if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text, style);
     return Espeak::instance().speak(espeak_voice_name(voice, language), text, style.duration_stretch);
 }

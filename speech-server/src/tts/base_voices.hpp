@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "audio/audio_decoder.hpp"
+#include "audio/mono_audio.hpp"
+#include "common/speech_error.hpp"
 
 namespace corvina::speech {
 
@@ -49,9 +50,9 @@ inline constexpr BaseVoice default_voice = flite_voices[0];
 std::string voice_label(const BaseVoice& voice, std::string_view language);
 
 // Speaks `text` with the voice; `language` is an espeak-ng language name and matters for espeak-ng only.
-// The engines keep global state, so each serves one call at a time. Throws std::runtime_error when an
-// engine cannot be initialised.
-MonoAudio speak(const BaseVoice& voice, std::string_view language, const std::string& text,
-                const SpeakingStyle& style = {});
+// The engines keep global state, so each serves one call at a time. Fails with ErrorKind::Internal when an
+// engine cannot be initialised, lacks the voice or fails to speak.
+SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
+                              const SpeakingStyle& style = {});
 
 } // namespace corvina::speech

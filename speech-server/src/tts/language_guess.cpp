@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "corvina/utf8.hpp"
+
 namespace corvina::speech {
 namespace {
 
@@ -47,19 +49,6 @@ const std::array latin_languages{
     LatinLanguage{"tr", {"bir", "ve", "bu", "da", "de", "için", "ne", "çok", "ben", "mi", "ama", "gibi"}, "ğış"},
 };
 
-// Decodes one UTF-8 sequence at `position`; malformed bytes come out as U+FFFD, one byte at a time.
-char32_t next_code_point(std::string_view text, std::size_t& position) {
-    const auto lead = static_cast<unsigned char>(text[position++]);
-    int continuation = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (continuation < 0) return 0xFFFD;
-    char32_t code_point = continuation == 0 ? lead : lead & (0x3F >> continuation);
-    for (; continuation > 0; --continuation) {
-        if (position >= text.size() || (static_cast<unsigned char>(text[position]) & 0xC0) != 0x80) return 0xFFFD;
-        code_point = (code_point << 6) | (static_cast<unsigned char>(text[position++]) & 0x3F);
-    }
-    return code_point;
-}
-
 std::string lower_ascii(std::string_view word) {
     std::string lower(word);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -87,9 +76,9 @@ std::string_view guess_latin_language(std::string_view text) {
         for (const auto& word : words)
             score += 2 * int(std::count(candidate.common_words.begin(), candidate.common_words.end(), word));
         for (std::size_t position = 0; position < candidate.telling_letters.size();) {
-            const std::size_t start = position;
-            next_code_point(candidate.telling_letters, position);
-            const auto letter = candidate.telling_letters.substr(start, position - start);
+            const auto letter = candidate.telling_letters.substr(
+                position, decode_utf8_at(candidate.telling_letters, position).length);
+            position += letter.size();
             for (std::size_t found = text.find(letter); found != std::string_view::npos;
                  found = text.find(letter, found + letter.size()))
                 score += 3;
@@ -104,7 +93,9 @@ std::string_view guess_latin_language(std::string_view text) {
 std::string guess_language(std::string_view text) {
     std::map<std::string_view, int> letters_by_script;
     for (std::size_t position = 0; position < text.size();) {
-        const char32_t code_point = next_code_point(text, position);
+        const auto sequence = decode_utf8_at(text, position);
+        position += sequence.length;
+        const char32_t code_point = sequence.code_point;
         for (const auto& script : scripts) {
             if (code_point >= script.first && code_point <= script.last) {
                 ++letters_by_script[script.language];

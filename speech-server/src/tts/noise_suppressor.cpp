@@ -1,12 +1,11 @@
 #include "tts/noise_suppressor.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 #include <speex/speex_preprocess.h>
+
+#include "corvina/pcm16.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -19,12 +18,14 @@ constexpr int suppression_db = -25;
 
 } // namespace
 
-void suppress_noise(MonoAudio& audio) {
+SpeechResult<MonoAudio> suppress_noise(MonoAudio audio) {
     const int frame_length = audio.sample_rate / 50;
-    if (frame_length <= 0) return;
+    if (frame_length <= 0) return audio;
     std::unique_ptr<SpeexPreprocessState, PreprocessDeleter> state(
         speex_preprocess_state_init(frame_length, audio.sample_rate));
-    if (!state) throw std::runtime_error("noise suppressor unavailable");
+    if (!state)
+        return fail(ErrorKind::Internal,
+                    "The Speex noise suppressor could not be set up for " + std::to_string(audio.sample_rate) + " Hz");
     int enabled = 1, suppression = suppression_db;
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_DENOISE, &enabled);
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);
@@ -34,10 +35,11 @@ void suppress_noise(MonoAudio& audio) {
     for (std::size_t index = 0; index < whole_frames; ++index) {
         float* samples = audio.samples.data() + index * std::size_t(frame_length);
         for (std::size_t i = 0; i < frame.size(); ++i)
-            frame[i] = static_cast<spx_int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+            frame[i] = pcm16_from_float(samples[i]);
         speex_preprocess_run(state.get(), frame.data());
-        for (std::size_t i = 0; i < frame.size(); ++i) samples[i] = float(frame[i]) / 32768.0f;
+        for (std::size_t i = 0; i < frame.size(); ++i) samples[i] = float_from_pcm16(frame[i]);
     }
+    return audio;
 }
 
 } // namespace corvina::speech

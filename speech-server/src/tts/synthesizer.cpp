@@ -38,17 +38,26 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-std::optional<float> median_pitch_of(const MonoAudio& audio) {
-    const MonoAudio low = resample(audio, pitch_check_rate);
-    return median_pitch(low.samples, low.sample_rate);
+SpeechResult<std::optional<float>> median_pitch_of(const MonoAudio& audio) {
+    const auto low = resample(audio, pitch_check_rate);
+    if (!low) return Unexpected{low.error()};
+    return median_pitch(low->samples, low->sample_rate);
 }
 
-CalibratedVoice calibrate(const BaseVoice& voice) {
-    CalibratedVoice calibrated{voice, analyse_voice(speak(voice, english, calibration_text)), 1.0f};
+SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
+    const auto own = speak(voice, english, calibration_text);
+    if (!own) return Unexpected{own.error()};
+    auto profile = analyse_voice(*own);
+    if (!profile) return Unexpected{profile.error()};
+    CalibratedVoice calibrated{voice, std::move(*profile), 1.0f};
     const auto own_pitch = calibrated.profile.median_pitch_hz;
     if (takes_pitch_target(voice) && own_pitch) {
-        const auto heard = median_pitch_of(speak(voice, english, calibration_text, {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f}));
-        if (heard) calibrated.pitch_response = *heard / *own_pitch;
+        const auto targeted = speak(voice, english, calibration_text,
+                                    {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f});
+        if (!targeted) return Unexpected{targeted.error()};
+        const auto heard = median_pitch_of(*targeted);
+        if (!heard) return Unexpected{heard.error()};
+        if (*heard) calibrated.pitch_response = **heard / *own_pitch;
     }
     return calibrated;
 }
@@ -70,24 +79,39 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
 
 } // namespace
 
-const std::vector<CalibratedVoice>& Synthesizer::calibrated_voices() {
+const SpeechResult<std::vector<CalibratedVoice>>& Synthesizer::calibrated_voices() {
     std::call_once(m_calibrated, [this] {
-        // Filled aside, so that an engine failing half-way leaves nothing behind for the next attempt.
+        std::vector<BaseVoice> all_voices(flite_voices.begin(), flite_voices.end());
+        all_voices.insert(all_voices.end(), espeak_variants.begin(), espeak_variants.end());
         std::vector<CalibratedVoice> voices;
-        for (const auto& voice : flite_voices) voices.push_back(calibrate(voice));
-        for (const auto& voice : espeak_variants) voices.push_back(calibrate(voice));
-        m_voices = std::move(voices);
+        for (const BaseVoice& voice : all_voices) {
+            auto calibrated = calibrate(voice);
+            if (!calibrated) {
+                m_voices.emplace(Unexpected{std::move(calibrated).error()});
+                return;
+            }
+            voices.push_back(std::move(*calibrated));
+        }
+        m_voices.emplace(std::move(voices));
     });
-    return m_voices;
+    return *m_voices;
 }
 
 SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise) {
     ++m_references_analysed;
-    if (denoise) suppress_noise(reference);
-    const VoiceProfile profile = analyse_voice(reference);
+    if (denoise) {
+        auto denoised = suppress_noise(std::move(reference));
+        if (!denoised) return Unexpected{std::move(denoised).error()};
+        reference = std::move(*denoised);
+    }
+    const auto analysed = analyse_voice(reference);
+    if (!analysed) return Unexpected{analysed.error()};
+    const VoiceProfile& profile = *analysed;
     if (!profile.median_pitch_hz)
         return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
-    const auto& voices = calibrated_voices();
+    const auto& calibrated = calibrated_voices();
+    if (!calibrated) return Unexpected{calibrated.error()};
+    const auto& voices = *calibrated;
     const std::span<const CalibratedVoice> flite(voices.data(), flite_voices.size());
     const std::span<const CalibratedVoice> espeak(voices.data() + flite_voices.size(), espeak_variants.size());
     return ReferenceVoice{plan_voice(profile, flite), plan_voice(profile, espeak)};
@@ -97,35 +121,45 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
     const std::string language = guess_language(text);
     if (!matched) {
         const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
-        MonoAudio speech = speak(voice, language, text);
-        if (speech.samples.empty()) return nothing_to_say();
-        normalise_peak(speech, output_peak);
-        return SynthesisOutput{std::move(speech), voice_label(voice, language) + " (no reference, unmatched)"};
+        auto speech = speak(voice, language, text);
+        if (!speech) return Unexpected{std::move(speech).error()};
+        if (speech->samples.empty()) return nothing_to_say();
+        normalise_peak(*speech, output_peak);
+        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
     }
 
     const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
-    const CalibratedVoice& base = calibration_of(calibrated_voices(), plan.voice);
+    const auto& calibrated = calibrated_voices();
+    if (!calibrated) return Unexpected{calibrated.error()};
+    const CalibratedVoice& base = calibration_of(*calibrated, plan.voice);
     SpeakingStyle style{.pitch_mean_hz = std::nullopt, .pitch_stddev_hz = std::nullopt, .duration_stretch = plan.duration_stretch};
     const bool takes_target = takes_pitch_target(plan.voice);
     if (takes_target) {
         style.pitch_mean_hz = plan.pitch_hz / base.pitch_response;
         if (plan.pitch_spread) style.pitch_stddev_hz = plan.pitch_hz * *plan.pitch_spread / base.pitch_response;
     }
-    MonoAudio speech = speak(plan.voice, language, text, style);
+    auto spoken = speak(plan.voice, language, text, style);
+    if (!spoken) return Unexpected{std::move(spoken).error()};
+    MonoAudio speech = std::move(*spoken);
     if (speech.samples.empty()) return nothing_to_say();
 
     // The sentence's own pitch decides only how far it still is from the planned pitch.
     VoiceTransform transform{.pitch_scale = 1.0, .formant_scale = plan.formant_scale};
-    if (const auto spoken_hz = median_pitch_of(speech)) {
-        const float needed = plan.pitch_hz / *spoken_hz;
+    const auto spoken_hz = median_pitch_of(speech);
+    if (!spoken_hz) return Unexpected{spoken_hz.error()};
+    if (*spoken_hz) {
+        const float needed = plan.pitch_hz / **spoken_hz;
         if (std::abs(needed - 1.0f) > pitch_tolerance) {
             const float reach = takes_target ? std::exp2(largest_correction_semitones / 12.0f)
                                              : std::exp2(PlanBounds{}.largest_pitch_shift_semitones / 12.0f);
             transform.pitch_scale = std::clamp(needed, 1.0f / reach, reach);
         }
     }
-    if (transform.pitch_scale != 1.0 || std::abs(transform.formant_scale - 1.0) > formant_tolerance)
-        speech = transform_voice(speech, transform);
+    if (transform.pitch_scale != 1.0 || std::abs(transform.formant_scale - 1.0) > formant_tolerance) {
+        auto transformed = transform_voice(speech, transform);
+        if (!transformed) return Unexpected{std::move(transformed).error()};
+        speech = std::move(*transformed);
+    }
     normalise_peak(speech, output_peak);
     return SynthesisOutput{std::move(speech), describe(plan, language)};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio_decoder.hpp"
+#include "audio/mono_audio.hpp"
 #include "common/speech_error.hpp"
 #include "tts/base_voices.hpp"
 #include "tts/voice_plan.hpp"
@@ -49,11 +49,12 @@ public:
     std::size_t references_analysed() const { return m_references_analysed; }
 
 private:
-    // Each base voice analysed once, on the same sentences, the first time a voice is matched.
-    const std::vector<CalibratedVoice>& calibrated_voices();
+    // Each base voice analysed once, on the same sentences, the first time a voice is matched; an engine
+    // that fails then fails every match after.
+    const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
 
     std::once_flag m_calibrated;
-    std::vector<CalibratedVoice> m_voices;
+    std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;
     std::atomic<std::size_t> m_references_analysed = 0;
 };
 

@@ -33,21 +33,23 @@ float loudness_range_db(const std::vector<float>& samples) {
 
 } // namespace
 
-VoiceProfile analyse_voice(const MonoAudio& audio) {
-    const MonoAudio analysed = resample(audio, SpectralFrames::sample_rate);
+SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
+    const auto analysed = resample(audio, SpectralFrames::sample_rate);
+    if (!analysed) return Unexpected{analysed.error()};
     // Both analyses step by 10 ms, so pitch frame i and spectral frame i start at the same moment.
-    const MonoAudio for_pitch = resample(audio, pitch_tracking_rate);
-    const std::vector<float> pitch = track_pitch(for_pitch.samples, for_pitch.sample_rate);
+    const auto for_pitch = resample(audio, pitch_tracking_rate);
+    if (!for_pitch) return Unexpected{for_pitch.error()};
+    const std::vector<float> pitch = track_pitch(for_pitch->samples, for_pitch->sample_rate);
     std::vector<bool> voiced(pitch.size());
     std::transform(pitch.begin(), pitch.end(), voiced.begin(), [](float hz) { return hz > 0.0f; });
 
     VoiceProfile profile;
     profile.median_pitch_hz = median_of_voiced(pitch);
     profile.pitch_spread = spread_of_voiced(pitch);
-    profile.syllable_rate = syllable_rate(analysed.samples, analysed.sample_rate, pitch);
+    profile.syllable_rate = syllable_rate(analysed->samples, analysed->sample_rate, pitch);
     profile.voiced_frame_count = std::size_t(std::count(voiced.begin(), voiced.end(), true));
-    profile.loudness_range_db = loudness_range_db(analysed.samples);
-    profile.frames = voiced_frames(analysed.samples, voiced);
+    profile.loudness_range_db = loudness_range_db(analysed->samples);
+    profile.frames = voiced_frames(analysed->samples, voiced);
     profile.timbre = mean_cepstrum(profile.frames);
     return profile;
 }

@@ -3,7 +3,8 @@
 // and how much of the estimate can be trusted (voiced frames heard, background noise).
 #include <optional>
 
-#include "audio/audio_decoder.hpp"
+#include "audio/mono_audio.hpp"
+#include "common/speech_error.hpp"
 #include "tts/mel_cepstrum.hpp"
 
 namespace corvina::speech {
@@ -18,7 +19,7 @@ struct VoiceProfile {
     SpectralFrames frames;                // the speech frames the timbre was averaged over
 };
 
-// Audio at any rate; it is analysed at 16 kHz.
-VoiceProfile analyse_voice(const MonoAudio& audio);
+// Audio at any rate; it is analysed at 16 kHz. Fails when the audio cannot be resampled.
+SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio);
 
 } // namespace corvina::speech

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -25,7 +26,7 @@ void retrieve_available(RubberBandStretcher& stretcher, std::vector<float>& out)
 
 } // namespace
 
-MonoAudio transform_voice(const MonoAudio& audio, const VoiceTransform& transform) {
+SpeechResult<MonoAudio> transform_voice(const MonoAudio& audio, const VoiceTransform& transform) {
     if (audio.samples.empty()) return audio;
     // The finer (R3) engine is the one that can scale formants apart from the pitch. Its single short
     // window costs about a third less CPU and, measured on speech, moved the timbre no further off.
@@ -53,6 +54,7 @@ MonoAudio transform_voice(const MonoAudio& audio, const VoiceTransform& transfor
         retrieve_available(stretcher, output.samples);
     }
     retrieve_available(stretcher, output.samples);
+    if (output.samples.empty()) return fail(ErrorKind::Internal, "Rubber Band gave back no audio from the pitch shift");
     return output;
 }
 

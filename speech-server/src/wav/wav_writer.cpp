@@ -1,9 +1,8 @@
 #include "wav/wav_writer.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <stdexcept>
 #include <string_view>
+
+#include "corvina/pcm16.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -27,17 +26,12 @@ private:
     std::vector<std::uint8_t>& m_out;
 };
 
-std::int16_t to_pcm16(float sample) {
-    const float clipped = std::clamp(sample, -1.0f, 1.0f);
-    return static_cast<std::int16_t>(std::lround(clipped * 32767.0f));
-}
-
 } // namespace
 
-std::vector<std::uint8_t> encode_wav_pcm16(std::span<const float> samples, int sample_rate) {
+SpeechResult<std::vector<std::uint8_t>> encode_wav_pcm16(std::span<const float> samples, int sample_rate) {
     const std::uint64_t data_size = std::uint64_t{samples.size()} * bytes_per_sample;
-    if (sample_rate <= 0 || data_size > 0xFFFFFFFFu - header_size)
-        throw std::invalid_argument("audio does not fit a WAV file");
+    if (sample_rate <= 0) return fail(ErrorKind::Internal, "A WAV file needs a positive sample rate, not " + std::to_string(sample_rate));
+    if (data_size > 0xFFFFFFFFu - header_size) return fail(ErrorKind::TooLarge, "The synthesised audio is too long for a WAV file");
 
     std::vector<std::uint8_t> wav;
     wav.reserve(header_size + data_size);
@@ -55,7 +49,7 @@ std::vector<std::uint8_t> encode_wav_pcm16(std::span<const float> samples, int s
     out.u16(16);                                     // bits per sample
     out.tag("data");
     out.u32(static_cast<std::uint32_t>(data_size));
-    for (float sample : samples) out.u16(static_cast<std::uint16_t>(to_pcm16(sample)));
+    for (float sample : samples) out.u16(static_cast<std::uint16_t>(pcm16_from_float(sample)));
     return wav;
 }
 

@@ -28,8 +28,7 @@ struct Pipe {
 // Starts the binary with `output` as its standard error, and as its standard output too when asked.
 // The child is ended with SIGTERM when the test program dies, so that a crashed or timed-out test
 // leaves no server behind holding its port and its output pipe.
-pid_t spawn(const std::vector<std::string>& arguments, int output, bool also_standard_output) {
-    std::string program = CORVINA_SPEECH_SERVER_BINARY;
+pid_t spawn(std::string program, const std::vector<std::string>& arguments, int output, bool also_standard_output) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv{program.data()};
     for (auto& argument : copies) argv.push_back(argument.data());
@@ -66,13 +65,17 @@ int wait_for_exit(pid_t pid) {
 
 } // namespace
 
-ServerProcess::ServerProcess(std::vector<std::string> arguments) {
+std::string ServerProcess::server_binary() { return CORVINA_SPEECH_SERVER_BINARY; }
+
+std::string ServerProcess::scripted_server_binary() { return CORVINA_SCRIPTED_SPEECH_SERVER_BINARY; }
+
+ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string program) {
     // A client of this process writing to a connection the server has closed gets EPIPE, as in a
     // browser, instead of ending the whole test program.
     signal(SIGPIPE, SIG_IGN);
     arguments.insert(arguments.begin(), {"--port", "0"});
     Pipe log;
-    m_pid = spawn(arguments, log.write, false);
+    m_pid = spawn(std::move(program), arguments, log.write, false);
     close(log.write);
     m_reader = std::thread([this, descriptor = log.read] { read_log(descriptor); });
 
@@ -139,7 +142,7 @@ int ServerProcess::stop() {
 
 ProgramRun run_server_binary(const std::vector<std::string>& arguments) {
     Pipe output;
-    const pid_t pid = spawn(arguments, output.write, true);
+    const pid_t pid = spawn(ServerProcess::server_binary(), arguments, output.write, true);
     close(output.write);
     ProgramRun run;
     char buffer[4096];

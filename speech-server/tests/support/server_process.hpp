@@ -15,12 +15,17 @@ namespace corvina::speech::testing {
 class ServerProcess {
 public:
     // `arguments` come after "--port 0"; throws when the server does not report its port in time.
-    explicit ServerProcess(std::vector<std::string> arguments = {});
+    explicit ServerProcess(std::vector<std::string> arguments = {}, std::string program = server_binary());
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
+    static std::string server_binary();
+    // The real HTTP side over engines scripted by the request's text (support/scripted_speech_server.cpp).
+    static std::string scripted_server_binary();
+
     int port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
 
     // Every line the server has written to standard error so far.
     std::vector<std::string> log_lines();

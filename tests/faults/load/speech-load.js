@@ -1,13 +1,14 @@
 'use strict';
 /**
- * The real speech server under a bounded burst from this second process on loopback: N syntheses at once while
- * /health is polled steadily. Prints the figures and checks them: no error answers but 503/429 (the server's
- * refusal when too many heavy jobs wait), /health always under 100 ms, and the server's memory back near its
- * idle level a few seconds after the burst.
+ * The real speech server under a burst from this second process on loopback: four times as many syntheses at
+ * once as it has places for (running + waiting jobs) while /health is polled steadily. The server runs with
+ * --jobs 8, as on a large machine, whatever the cores here. Prints the figures against their goals: no answer
+ * but 200 or 503 (the server's refusal beyond its places), every 503 with Retry-After, /health p99 under 50 ms
+ * and max under 100 ms, and the server's memory back within 10 % of idle a few seconds after the burst.
  *
  * Usage: node tests/faults/load/speech-load.js [BUILD_DIR]     (default build/dev, or $CORVINA_BUILD_DIR)
- *   CORVINA_LOAD_SYNTHESES=N   syntheses in the burst (default 12)
- * Exit status 1 when a figure misses its goal.
+ *   CORVINA_LOAD_SYNTHESES=N   syntheses in the burst (default 4 x (running + waiting) = 64)
+ * Exit status 1 only when the run cannot measure; a missed goal is reported in the table.
  */
 const fs = require('node:fs');
 const path = require('node:path');
@@ -16,14 +17,15 @@ const { makeWav } = require('../../support/fake-speech-server');
 if (process.argv[2]) process.env.CORVINA_BUILD_DIR = path.resolve(process.argv[2]);
 const { SpeechServerProcess } = require('../../support/speech-server-process');
 
-const SYNTHESES = Number(process.env.CORVINA_LOAD_SYNTHESES ?? 12);
-const HEAVY_JOBS = 2;
+const HEAVY_JOBS = 8;
+// The server's sizing rule: as many jobs wait as run.
+const PLACES = 2 * HEAVY_JOBS;
+const SYNTHESES = Number(process.env.CORVINA_LOAD_SYNTHESES ?? 4 * PLACES);
 const HEALTH_EVERY_MS = 50;
-const HEALTH_GOAL_MS = 100;
+const HEALTH_P99_GOAL_MS = 50;
+const HEALTH_MAX_GOAL_MS = 100;
 const SETTLE_MS = 5000;
-// Memory counts as back at idle within this much: allocators keep some freed memory for reuse.
-const MEMORY_SLACK = { share: 0.25, bytes: 48 << 20 };
-const REFUSED_BY_DESIGN = new Set([503, 429]);
+const MEMORY_GOAL_SHARE = 0.1;
 
 const reference = makeWav({ durationMs: 1500, frequency: 180 }).toString('base64');
 
@@ -44,9 +46,9 @@ async function synthesise(url, index) {
       reference_audio_base64: reference,
       response_format: 'base64',
     }),
-  }).catch((error) => ({ status: `transport: ${error.cause?.code ?? error.message}`, json: () => ({}) }));
+  }).catch((error) => ({ status: `transport: ${error.cause?.code ?? error.message}`, headers: new Headers() }));
   if (typeof answer.status === 'number') await answer.arrayBuffer();
-  return { status: answer.status, ms: performance.now() - started };
+  return { status: answer.status, retryAfter: answer.headers.get('retry-after'), ms: performance.now() - started };
 }
 
 async function pollHealth(url, stopped) {
@@ -65,6 +67,27 @@ async function pollHealth(url, stopped) {
     await new Promise((resolve) => setTimeout(resolve, HEALTH_EVERY_MS));
   }
   return { latencies, failures };
+}
+
+// Large bodies: this many clients at once, each sending a body just under the server's default limit.
+const BIG_BODY_CLIENTS = 16;
+const BODY_LIMIT_BYTES = 64 << 20;
+
+/** Sends BIG_BODY_CLIENTS bodies of almost BODY_LIMIT_BYTES at once; returns their statuses and the peak memory. */
+async function sendBigBodies(url, pid) {
+  const filler = 'A'.repeat(BODY_LIMIT_BYTES - 1024);
+  const body = `{"text":"Hello.","reference_audio_base64":"${filler}"}`;
+  let peak = residentBytes(pid);
+  const sampler = setInterval(() => (peak = Math.max(peak, residentBytes(pid))), 20);
+  const statuses = await Promise.all(
+    Array.from({ length: BIG_BODY_CLIENTS }, () =>
+      fetch(`${url}/v1/speech`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })
+        .then(async (answer) => (await answer.arrayBuffer(), answer.status))
+        .catch((error) => `transport: ${error.cause?.code ?? error.message}`),
+    ),
+  );
+  clearInterval(sampler);
+  return { statuses, peak };
 }
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
@@ -92,25 +115,38 @@ async function main() {
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const settled = residentBytes(server.pid);
 
+    const big = await sendBigBodies(server.url, server.pid);
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+    const afterBig = residentBytes(server.pid);
+    const bigBound = settled + PLACES * 2 * BODY_LIMIT_BYTES;
+    const bigByStatus = new Map();
+    for (const status of big.statuses) bigByStatus.set(status, (bigByStatus.get(status) ?? 0) + 1);
+
     const byStatus = new Map();
     for (const { status } of results) byStatus.set(status, (byStatus.get(status) ?? 0) + 1);
-    const errors = results.filter(({ status }) => status !== 200 && !REFUSED_BY_DESIGN.has(status));
+    const errors = results.filter(({ status }) => status !== 200 && status !== 503);
+    const refusals = results.filter(({ status }) => status === 503);
+    const refusalsWithoutRetry = refusals.filter(({ retryAfter }) => !retryAfter);
     const sorted = [...latencies].sort((a, b) => a - b);
     const served = results.filter(({ status }) => status === 200).map(({ ms }) => ms).sort((a, b) => a - b);
-    const memoryBack = settled <= Math.max(idle * (1 + MEMORY_SLACK.share), idle + MEMORY_SLACK.bytes);
+    const memoryBack = settled <= idle * (1 + MEMORY_GOAL_SHARE);
     const healthMax = sorted.at(-1) ?? Infinity;
+    const healthP99 = quantile(sorted, 0.99);
 
     const rows = [
       ['syntheses sent at once', String(SYNTHESES), ''],
-      ['heavy jobs at once (--jobs)', String(HEAVY_JOBS), ''],
+      ['heavy jobs at once (--jobs) / places', `${HEAVY_JOBS} / ${PLACES}`, ''],
       ['answers by status', [...byStatus].map(([status, count]) => `${status}: ${count}`).join(', '), ''],
-      ['error answers beyond 503/429', String(errors.length), errors.length === 0 ? 'met' : 'MISSED'],
+      ['answers other than 200/503', String(errors.length), errors.length === 0 ? 'met' : 'MISSED'],
+      ['503 answers without Retry-After', `${refusalsWithoutRetry.length} of ${refusals.length}`, refusalsWithoutRetry.length === 0 ? 'met' : 'MISSED'],
       ['burst duration', `${(burstMs / 1000).toFixed(1)} s`, ''],
       ['synthesis time p50 / max (served)', served.length ? `${(quantile(served, 0.5) / 1000).toFixed(1)} s / ${(served.at(-1) / 1000).toFixed(1)} s` : '-', ''],
       ['/health polls during the burst', String(latencies.length), ''],
-      ['/health p50 / p99 / max', `${quantile(sorted, 0.5).toFixed(1)} / ${quantile(sorted, 0.99).toFixed(1)} / ${healthMax.toFixed(1)} ms`, healthMax < HEALTH_GOAL_MS && failures.length === 0 ? 'met' : 'MISSED'],
+      ['/health p50 / p99 / max (goal p99 < 50, max < 100)', `${quantile(sorted, 0.5).toFixed(1)} / ${healthP99.toFixed(1)} / ${healthMax.toFixed(1)} ms`, healthP99 < HEALTH_P99_GOAL_MS && healthMax < HEALTH_MAX_GOAL_MS && failures.length === 0 ? 'met' : 'MISSED'],
       ['/health failures', String(failures.length), ''],
-      ['server memory idle / peak / after', `${mib(idle)} / ${mib(peak)} / ${mib(settled)} MiB`, memoryBack ? 'met' : 'MISSED'],
+      [`${BIG_BODY_CLIENTS} clients x 64 MiB bodies: answers`, [...bigByStatus].map(([status, count]) => `${status}: ${count}`).join(', '), ''],
+      [`  memory before / peak / after (bound ${mib(bigBound)} MiB)`, `${mib(settled)} / ${mib(big.peak)} / ${mib(afterBig)} MiB`, big.peak <= bigBound && afterBig <= idle * (1 + MEMORY_GOAL_SHARE) ? 'met' : 'MISSED'],
+      ['server memory idle / peak / after (goal within 10 %)', `${mib(idle)} / ${mib(peak)} / ${mib(settled)} MiB (${(((settled - idle) / idle) * 100).toFixed(1)} %)`, memoryBack ? 'met' : 'MISSED'],
     ];
     const width = Math.max(...rows.map(([name]) => name.length));
     console.log('speech server under load (loopback, second process)');

@@ -1,10 +1,11 @@
-#include "base64.hpp"
+#include "corvina/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "huge_pages.hpp"
+#include "corvina/huge_pages.hpp"
 
 namespace corvina {
 namespace {
@@ -18,6 +19,16 @@ constexpr auto pairs = [] {
         table[2 * value] = alphabet[value >> 6];
         table[2 * value + 1] = alphabet[value & 63];
     }
+    return table;
+}();
+
+constexpr std::uint8_t not_in_alphabet = 0xff;
+
+// The 6-bit value of each character of the alphabet; not_in_alphabet for every other byte.
+constexpr auto values = [] {
+    std::array<std::uint8_t, 256> table{};
+    table.fill(not_in_alphabet);
+    for (std::uint8_t value = 0; value < 64; ++value) table[static_cast<unsigned char>(alphabet[value])] = value;
     return table;
 }();
 
@@ -91,6 +102,39 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
     auto text = base64_text_with_room_for(bytes.size());
     base64_append(text, bytes);
     return text;
+}
+
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    if (text.empty()) return std::vector<std::uint8_t>{};
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    // The last group is read as if its padding were "A"s; the bytes those stand for are dropped at the end.
+    char last_group[4];
+    text.copy(last_group, 4, text.size() - 4);
+    std::fill(last_group + 4 - padding, last_group + 4, 'A');
+
+    std::vector<std::uint8_t> bytes(text.size() / 4 * 3);
+    std::uint8_t* out = bytes.data();
+    const auto decode_group = [&](const char* group) {
+        const std::uint32_t v0 = values[static_cast<unsigned char>(group[0])];
+        const std::uint32_t v1 = values[static_cast<unsigned char>(group[1])];
+        const std::uint32_t v2 = values[static_cast<unsigned char>(group[2])];
+        const std::uint32_t v3 = values[static_cast<unsigned char>(group[3])];
+        if ((v0 | v1 | v2 | v3) > 63) return false;  // a character outside the alphabet has more than six bits
+        const std::uint32_t quantum = v0 << 18 | v1 << 12 | v2 << 6 | v3;
+        out[0] = static_cast<std::uint8_t>(quantum >> 16);
+        out[1] = static_cast<std::uint8_t>(quantum >> 8);
+        out[2] = static_cast<std::uint8_t>(quantum);
+        out += 3;
+        return true;
+    };
+    const char* const last = text.data() + text.size() - 4;
+    for (const char* group = text.data(); group != last; group += 4) {
+        if (!decode_group(group)) return std::nullopt;
+    }
+    if (!decode_group(last_group)) return std::nullopt;
+    bytes.resize(bytes.size() - padding);
+    return bytes;
 }
 
 } // namespace corvina

@@ -1,5 +1,6 @@
 'use strict';
-// What a process and all its descendants cost, read from /proc: CPU time and memory.
+// Processes and what they cost, read from /proc: the processes below one, whether each still runs, their
+// CPU time, memory and connections. Shared by the tests and the benchmarks.
 const fs = require('node:fs');
 const { execFileSync } = require('node:child_process');
 
@@ -13,6 +14,43 @@ function statFields(pid) {
   } catch {
     return null; // the process has just ended
   }
+}
+
+/** The pids of the processes that `pid` started; none once it has ended. */
+function children(pid) {
+  let tasks;
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  return tasks.flatMap((task) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(/\s+/).filter(Boolean).map(Number);
+    } catch {
+      return []; // the thread has ended
+    }
+  });
+}
+
+/** The pids of every process below `pid`, deepest first. */
+function descendants(pid) {
+  return children(pid).flatMap((child) => [...descendants(child), child]);
+}
+
+/** The command line of `pid` (arguments separated by NUL), or null once it has ended. */
+function commandLine(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+  } catch {
+    return null;
+  }
+}
+
+/** Whether `pid` runs: it exists and is not a zombie waiting for its parent. */
+function isRunning(pid) {
+  const fields = statFields(pid);
+  return fields !== null && fields[0] !== 'Z';
 }
 
 /**
@@ -107,4 +145,6 @@ function signalGroup(pid, signal) {
   }
 }
 
-module.exports = { processTree, cpuSeconds, memoryMiB, holdsConnection, signalGroup };
+module.exports = {
+  children, descendants, commandLine, isRunning, processTree, cpuSeconds, memoryMiB, holdsConnection, signalGroup,
+};

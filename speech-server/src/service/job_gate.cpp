@@ -1,4 +1,4 @@
-#include "http/job_gate.hpp"
+#include "service/job_gate.hpp"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -11,7 +11,11 @@ constexpr int heavy_job_niceness = 10;
 
 } // namespace
 
-JobGate::JobGate(int workers, std::size_t max_waiting) : m_max_waiting(max_waiting) {
+JobGate::Ticket::~Ticket() {
+    if (m_gate) m_gate->release();
+}
+
+JobGate::JobGate(int workers, int max_waiting) : m_places(workers + max_waiting) {
     for (int i = 0; i < workers; ++i) m_workers.emplace_back([this] { work(); });
 }
 
@@ -24,24 +28,32 @@ JobGate::~JobGate() {
     for (auto& worker : m_workers) worker.join();
 }
 
-// A synthesis holds tens of MiB of audio and analysis; once no job runs or waits, hand the freed pages back
-// to the system so that the server's footprint falls to its idle size after a burst.
-void JobGate::release_memory_when_idle() {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_queue.empty()) return;
-    }
-    malloc_trim(0);
+std::optional<JobGate::Ticket> JobGate::admit() {
+    std::lock_guard lock(m_mutex);
+    if (m_admitted >= m_places) return std::nullopt;
+    ++m_admitted;
+    return Ticket(*this);
 }
 
-bool JobGate::enqueue(std::function<void()> task) {
+void JobGate::release() {
+    bool idle = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_queue.size() >= m_max_waiting) return false;
+        idle = --m_admitted == 0;
+    }
+    if (idle) release_memory_when_idle();
+}
+
+// A synthesis holds tens of MiB of audio and analysis, and an admitted request its body; once no request
+// holds a place, hand the freed pages back to the system so that the footprint falls to its idle size.
+void JobGate::release_memory_when_idle() { malloc_trim(0); }
+
+void JobGate::enqueue(std::function<void()> task) {
+    {
+        std::lock_guard lock(m_mutex);
         m_queue.push_back(std::move(task));
     }
     m_queued.notify_one();
-    return true;
 }
 
 void JobGate::work() {
@@ -57,7 +69,6 @@ void JobGate::work() {
             m_queue.pop_front();
         }
         task();
-        release_memory_when_idle();
     }
 }
 

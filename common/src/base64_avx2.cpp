@@ -2,7 +2,7 @@
 // function attribute, so the rest of the program stays portable; chosen at run time (base64.cpp).
 #include <immintrin.h>
 
-#include "base64.hpp"
+#include "corvina/base64.hpp"
 
 namespace corvina {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/base64.hpp"
+#include "corvina/base64.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -61,6 +61,35 @@ TEST(Base64, Rfc4648Vectors) {
         for (const auto& [name, encoder] : encoders()) {
             EXPECT_EQ(encode_with(encoder, bytes.data(), bytes.size()), encoded) << name << ": " << plain;
         }
+        const auto decoded = base64_decode(encoded);
+        ASSERT_TRUE(decoded) << encoded;
+        EXPECT_EQ(*decoded, bytes) << encoded;
+    }
+}
+
+TEST(Base64, DecodesEveryByteValueBack) {
+    Bytes all(256 * 3 + 1);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);
+    const auto decoded = base64_decode(base64_encode(all));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, all);
+}
+
+TEST(Base64, DecodingRefusesTextOfTheWrongShape) {
+    for (const char* text : {"Zg", "Zm9", "Zm9v\n", "Zm 9v", "Zm9-", "Zm9_", "Z===", "====", "Zg==Zg==", "Zm=v",
+                             "Zm9v!", "=Zm9", "Zm9v\xC3\xA9" "A="}) {
+        EXPECT_FALSE(base64_decode(text)) << '"' << text << '"';
+    }
+}
+
+// Bits past the last whole byte are dropped, whatever their value: "Zh==" and "Zm9=" carry a few.
+TEST(Base64, DecodingIgnoresLeftOverBits) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Zh==", "f"}, {"Zm9=", "fo"}, {"Zm//", "fo\xFF"}};
+    for (const auto& [encoded, plain] : cases) {
+        const auto decoded = base64_decode(encoded);
+        ASSERT_TRUE(decoded) << encoded;
+        EXPECT_EQ(*decoded, bytes_of(plain)) << encoded;
     }
 }
 
@@ -100,6 +129,7 @@ TEST(Base64, OneMebibyteAgrees) {
     for (const auto& [name, encoder] : encoders()) {
         EXPECT_EQ(encode_with(encoder, data.data(), data.size()), expected) << name;
     }
+    EXPECT_EQ(base64_decode(expected), data);
 }
 
 TEST(Base64, TheFastestEncoderIsTheVectorOneWhereTheCpuHasIt) {

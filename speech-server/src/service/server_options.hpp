@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "common/expected.hpp"
+#include "corvina/result.hpp"
 
 namespace corvina::speech {
 
@@ -18,8 +18,10 @@ struct ServerOptions {
     int port = 8000;                                    // 0 picks a free port
     std::size_t max_body_bytes = 64u << 20;
     std::vector<std::string> allowed_origins{application_origin};
+    std::vector<std::string> allowed_hosts;             // Host names accepted besides the address and loopback
     std::filesystem::path asr_model_dir = "/usr/share/pocketsphinx/model/en-us";
     int heavy_jobs = 0;                                 // transcriptions and syntheses at once; 0: one per core
+    int client_timeout_seconds = 30;                    // longest wait for one client within one request
 };
 
 struct ShowHelp {};
@@ -27,7 +29,7 @@ struct ShowHelp {};
 using CommandLine = std::variant<ServerOptions, ShowHelp>;
 
 // Errors are one line for standard error, e.g. "--port needs a number from 0 to 65535".
-Expected<CommandLine, std::string> parse_command_line(int argc, const char* const* argv);
+Result<CommandLine> parse_command_line(int argc, const char* const* argv);
 
 std::string help_text(const ServerOptions& defaults = {});
 

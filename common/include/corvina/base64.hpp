@@ -1,9 +1,13 @@
 #pragma once
-// Base64 encoding (RFC 4648, standard alphabet, "=" padding, no line breaks).
+// Base64 (RFC 4648, standard alphabet, "=" padding, no line breaks): the shell's file contents for the page,
+// the speech server's audio fields.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace corvina {
 
@@ -35,5 +39,10 @@ bool cpu_has_avx2();
 
 // The fastest encoder that this processor runs, chosen once.
 Base64Encoder fastest_base64_encoder();
+
+// The bytes of `text`, or nothing when its shape is wrong: a length that is not a multiple of 4, a character
+// outside the alphabet, or padding anywhere but in the last two places. Bits left over past the last whole
+// byte are ignored rather than refused, since some encoders leave them set.
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 } // namespace corvina

@@ -1,11 +1,13 @@
 #pragma once
-// A value or an error: the return type of every fallible step of the speech server.
-// (std::expected is C++23; the project builds C++20.)
+// A value or an error: the return type of every fallible step in the shell and the speech server.
+// The interface is std::expected's (C++23), which g++ 12 does not have in C++20.
+#include <string>
 #include <utility>
 #include <variant>
 
-namespace corvina::speech {
+namespace corvina {
 
+// The failure side of a Result, as std::unexpected.
 template <class E>
 struct Unexpected {
     E error;
@@ -14,12 +16,15 @@ struct Unexpected {
 template <class E>
 Unexpected(E) -> Unexpected<E>;
 
-template <class T, class E>
-class [[nodiscard]] Expected {
+// A failure described by its text alone: `return Error{"what went wrong"};`
+using Error = Unexpected<std::string>;
+
+template <class T, class E = std::string>
+class [[nodiscard]] Result {
 public:
-    Expected(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
+    Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     template <class F>
-    Expected(Unexpected<F> failure) : m_state(std::in_place_index<1>, std::move(failure.error)) {}
+    Result(Unexpected<F> failure) : m_state(std::in_place_index<1>, std::move(failure.error)) {}
 
     bool has_value() const { return m_state.index() == 0; }
     explicit operator bool() const { return has_value(); }
@@ -29,6 +34,7 @@ public:
     T&& value() && { return std::get<0>(std::move(m_state)); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
+    T&& operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
@@ -39,4 +45,4 @@ private:
     std::variant<T, E> m_state;
 };
 
-} // namespace corvina::speech
+} // namespace corvina

@@ -1,12 +1,14 @@
-#include "http/server_options.hpp"
+#include "service/server_options.hpp"
 
 #include <charconv>
 #include <string_view>
 
+#include "service/capacity.hpp"
+
 namespace corvina::speech {
 namespace {
 
-Expected<long, std::string> whole_number(std::string_view flag, std::string_view text, long lowest, long highest) {
+Result<long> whole_number(std::string_view flag, std::string_view text, long lowest, long highest) {
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest)
@@ -17,14 +19,15 @@ Expected<long, std::string> whole_number(std::string_view flag, std::string_view
 
 } // namespace
 
-Expected<CommandLine, std::string> parse_command_line(int argc, const char* const* argv) {
+Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
     ServerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--help" || flag == "-h") return CommandLine{ShowHelp{}};
 
         const bool takes_value = flag == "--host" || flag == "--port" || flag == "--max-body-mb" ||
-                                 flag == "--allow-origin" || flag == "--asr-model" || flag == "--jobs";
+                                 flag == "--allow-origin" || flag == "--asr-model" || flag == "--jobs" ||
+                                 flag == "--allow-host" || flag == "--client-timeout";
         if (!takes_value) return Unexpected{"unknown option \"" + std::string(flag) + "\" (see --help)"};
         if (i + 1 >= argc) return Unexpected{std::string(flag) + " needs a value"};
         const std::string_view value = argv[++i];
@@ -45,6 +48,15 @@ Expected<CommandLine, std::string> parse_command_line(int argc, const char* cons
                 return Unexpected{"--allow-origin needs an origin such as http://localhost:3000 (no path, no trailing "
                                   "slash), not \"" + std::string(value) + "\""};
             options.allowed_origins.emplace_back(value);
+        } else if (flag == "--allow-host") {
+            if (value.empty() || value.find_first_of(":/ ") != std::string_view::npos)
+                return Unexpected{"--allow-host needs a host name such as corvina.local (no port, no scheme), not \"" +
+                                  std::string(value) + "\""};
+            options.allowed_hosts.emplace_back(value);
+        } else if (flag == "--client-timeout") {
+            auto seconds = whole_number(flag, value, 1, 3600);
+            if (!seconds) return Unexpected{seconds.error()};
+            options.client_timeout_seconds = int(*seconds);
         } else if (flag == "--asr-model") {
             options.asr_model_dir = std::string(value);
         } else {
@@ -74,9 +86,24 @@ std::string help_text(const ServerOptions& defaults) {
            "  --max-body-mb N       largest request body in MiB (default " + std::to_string(defaults.max_body_bytes >> 20) + ")\n"
            "  --allow-origin ORIGIN also answer cross-origin requests from ORIGIN; repeatable\n"
            "                        (always allowed: " + application_origin + ")\n"
+           "  --allow-host NAME     also accept requests whose Host header names NAME; repeatable\n"
+           "                        (always accepted: the --host address, localhost, 127.0.0.1, [::1])\n"
            "  --asr-model DIR       pocketsphinx model directory (default " + defaults.asr_model_dir.string() + ")\n"
            "  --jobs N              transcriptions and syntheses run at once (default: one per core)\n"
+           "  --client-timeout S    longest time one request may wait for its client, to receive the\n"
+           "                        request or to send the answer, in seconds (default " +
+           std::to_string(defaults.client_timeout_seconds) + ")\n"
            "  -h, --help            show this help\n"
+           "\n"
+           "Sizing: with --jobs N, N transcriptions and syntheses run at once and N more wait; one more\n"
+           "is refused at once with 503 and Retry-After. The server has 2N + " + std::to_string(Capacity::light_threads) +
+           " HTTP threads: one for each running or\n"
+           "waiting request, and " + std::to_string(Capacity::light_threads) +
+           " that heavy requests never take, for /health, /v1/asr/status, preflights\n"
+           "and clients still sending.\n"
+           "\n"
+           "Only requests addressed to this server (Host) and from allowed origins (Origin, when sent) are\n"
+           "served; others get 403. Request bodies are JSON (Content-Type: application/json), else 415.\n"
            "\n"
            "One line per request is logged to standard error.\n";
 }

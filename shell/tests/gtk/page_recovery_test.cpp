@@ -1,0 +1,96 @@
+// The window never keeps a dead page: when the web process behind the page ends, the page is loaded afresh
+// from the own origin and the notice bar says so; when it ends again right after, nothing reloads by itself.
+// The shipped executable, driven by real input: the WebDriver session of the automation build would end with
+// the page's process.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "application_under_test.hpp"
+#include "virtual_display.hpp"
+
+namespace corvina::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The web process of the application `parent`, if one runs.
+std::optional<pid_t> web_process(pid_t parent) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        std::string command;
+        std::getline(std::ifstream(entry.path() / "comm"), command);
+        if (command.starts_with("WebKitWebProces") && parent_of(pid) == parent) return pid;
+    }
+    return std::nullopt;
+}
+
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+// How much of the page's bottom band shows the page's own colours; the notice bar hides them.
+double page_colours_at_bottom(X11Client& x11, const Rect& page) {
+    constexpr int band = 30;
+    return page_colour_share(x11, {page.x, page.y + page.height - band, page.width, band});
+}
+
+// The right part of the top bar, where the address field shows what the user typed into it.
+Rect address_area(const Rect& page) { return {page.x + page.width / 2, page.y, page.width / 2, 36}; }
+
+TEST(DeadPage, IsLoadedAfreshWithANoticeAndNotAgainRightAfter) {
+    VirtualDisplay display;
+    X11Client x11(display.name());
+    ReleaseRun application(display.name(), x11);
+    const pid_t pid = application.process.pid();
+    const auto page = wait_for_page(x11, application.window, 60s);
+    ASSERT_TRUE(page) << "the page was not drawn";
+    ASSERT_GT(page_colours_at_bottom(x11, *page), 0.8) << "a notice is shown before anything happened";
+
+    // The user types into the address field (the first control): the page as it was loaded looks different.
+    const Image as_loaded = x11.capture(address_area(*page));
+    x11.move_pointer(page->x + page->width / 2, page->y + page->height / 2);
+    x11.press_keys({"Tab"});
+    for (int i = 0; i < 8; ++i) x11.press_keys({"x"});
+    ASSERT_TRUE(wait_until([&] { return x11.capture(address_area(*page)).pixels != as_loaded.pixels; }, 10s))
+        << "typing changed nothing on the screen";
+
+    const auto first = web_process(pid);
+    ASSERT_TRUE(first) << "no web process found";
+    ASSERT_EQ(kill(*first, SIGKILL), 0);
+    std::optional<pid_t> second;
+    ASSERT_TRUE(wait_until([&] { return (second = web_process(pid)) && *second != *first; }, 20s))
+        << "no new web process started";
+    EXPECT_TRUE(wait_until([&] { return x11.capture(address_area(*page)).pixels == as_loaded.pixels; }, 20s))
+        << "the page was not loaded afresh: what the user typed is still shown";
+    EXPECT_TRUE(wait_until([&] { return page_colours_at_bottom(x11, *page) < 0.5; }, 10s)) << "no notice shown";
+
+    // Right after the reload the page ends again: no reload this time, so no new web process.
+    ASSERT_EQ(kill(*second, SIGKILL), 0);
+    ASSERT_TRUE(wait_until([&] { return web_process(pid) != second; }, 10s));
+    // A reload would start a process at once; this is ample time for one to appear.
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(web_process(pid), std::nullopt) << "the page was reloaded again right after it ended";
+    EXPECT_LT(page_colours_at_bottom(x11, *page), 0.5) << "no notice shown";
+
+    // The application stays and still ends the usual way.
+    x11.press_keys({"Control_L", "q"});
+    EXPECT_EQ(application.process.wait_for_exit(20s), 0) << application.standard_error();
+}
+
+} // namespace
+} // namespace corvina::testing

@@ -1,0 +1,307 @@
+// The speech server as a process under faults, over real sockets: engines that fail, clients that vanish or
+// crawl, bursts beyond its places, and a long run of requests that must leave nothing behind.
+#include <fstream>
+#include <future>
+#include <regex>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "support/server_process.hpp"
+
+namespace corvina::speech {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing::ServerProcess;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* busy_detail = "The speech server is busy with other requests; try again in a moment";
+// The page's own limit for a connection check.
+constexpr auto page_check_limit = 5s;
+constexpr int client_timeout_seconds = 2;
+
+// A server with one running and one waiting place (10 HTTP threads) and a 2 s client budget.
+std::vector<std::string> scripted_arguments() {
+    return {"--jobs", "1", "--client-timeout", std::to_string(client_timeout_seconds)};
+}
+
+std::string synthesis(const std::string& text) { return json{{"text", text}}.dump(); }
+
+httplib::Result post_json(int port, const std::string& path, const std::string& body) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(60, 0);
+    return client.Post(path, body, "application/json");
+}
+
+httplib::Result health(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_connection_timeout(page_check_limit);
+    client.set_read_timeout(page_check_limit);
+    return client.Get("/health");
+}
+
+// Calls `attempt` until it returns true or `limit` has passed.
+bool eventually(const std::function<bool()>& attempt, std::chrono::milliseconds limit) {
+    const auto give_up = Clock::now() + limit;
+    while (Clock::now() < give_up) {
+        if (attempt()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return attempt();
+}
+
+// A plain TCP connection, for clients that misbehave at the byte level.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : m_socket(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot connect");
+    }
+    ~RawConnection() { close(); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // False once the server has closed the connection.
+    bool send(std::string_view bytes) { return ::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size()); }
+
+    // Waits up to `limit` for the server to end the connection; what it sent meanwhile goes to `received`.
+    bool closed_by_server_within(std::chrono::milliseconds limit, std::string* received = nullptr) {
+        const auto give_up = Clock::now() + limit;
+        char buffer[65536];
+        while (Clock::now() < give_up) {
+            pollfd descriptor{.fd = m_socket, .events = POLLIN, .revents = 0};
+            if (::poll(&descriptor, 1, 50) <= 0) continue;
+            const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (count <= 0) return true;
+            if (received) received->append(buffer, std::size_t(count));
+        }
+        return false;
+    }
+
+    void close() {
+        if (m_socket >= 0) ::close(m_socket);
+        m_socket = -1;
+    }
+
+private:
+    int m_socket;
+};
+
+std::string request_head(int port, const std::string& path, std::size_t content_length) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(content_length) + "\r\n\r\n";
+}
+
+std::string detail_of(const httplib::Result& result) {
+    const json body = json::parse(result->body, nullptr, false);
+    return body.is_object() && body.contains("detail") ? body["detail"].get<std::string>() : "(no detail) " + result->body;
+}
+
+class ScriptedServer : public ::testing::Test {
+protected:
+    void SetUp() override { server = std::make_unique<ServerProcess>(scripted_arguments(), ServerProcess::scripted_server_binary()); }
+    void TearDown() override { server.reset(); }
+
+    int port() const { return server->port(); }
+
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(ScriptedServer, EngineFailuresBecome500WithWhatFailed) {
+    struct Case {
+        std::string text;
+        std::string detail;
+    };
+    const std::vector<Case> cases{
+        {"fail: Rubber Band could not shift the pitch", "Rubber Band could not shift the pitch"},
+        {"throw", "The server failed while answering POST /v1/speech: std::bad_alloc"},
+    };
+    for (const auto& [text, detail] : cases) {
+        const auto answer = post_json(port(), "/v1/speech", synthesis(text));
+        ASSERT_TRUE(answer) << text;
+        EXPECT_EQ(answer->status, 500) << text;
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "application/json") << text;
+        EXPECT_EQ(detail_of(answer), detail) << text;
+    }
+    const auto after = post_json(port(), "/v1/speech", synthesis("hello"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200) << "a failed job gives its place back";
+}
+
+TEST_F(ScriptedServer, TurnsAwayHeavyRequestsBeyondItsPlacesAtOnceWhileHealthAnswers) {
+    // Both places taken by long jobs: the third heavy request is refused, /health is answered. The probe is a
+    // synthesis record without a text, which an admitted request answers with 422 at once.
+    auto first = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 4000")); });
+    auto second = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 4000")); });
+    std::optional<httplib::Result> refused;
+    ASSERT_TRUE(eventually([&] {
+        refused.emplace(post_json(port(), "/v1/speech", "{}"));
+        return *refused && (*refused)->status == 503;
+    }, 3s)) << "no request was turned away while both places were taken";
+    EXPECT_EQ((*refused)->get_header_value("Retry-After"), "2");
+    EXPECT_EQ(detail_of(*refused), busy_detail);
+    const auto light = health(port());
+    ASSERT_TRUE(light) << httplib::to_string(light.error());
+    EXPECT_EQ(light->status, 200);
+
+    EXPECT_EQ(first.get()->status, 200);
+    EXPECT_EQ(second.get()->status, 200);
+}
+
+TEST_F(ScriptedServer, ABurstOfFourTimesItsPlacesGets200Or503AndHealthAnswersThroughout) {
+    constexpr int places = 2, burst = 4 * places;
+    std::atomic<bool> bursting = true;
+    auto poller = std::async(std::launch::async, [&] {
+        std::vector<std::string> failures;
+        int polls = 0;
+        while (bursting) {
+            const auto answer = health(port());
+            ++polls;
+            if (!answer) failures.push_back(httplib::to_string(answer.error()));
+            else if (answer->status != 200) failures.push_back(std::to_string(answer->status));
+            std::this_thread::sleep_for(20ms);
+        }
+        return std::make_pair(polls, failures);
+    });
+    std::vector<std::future<httplib::Result>> answers;
+    for (int i = 0; i < burst; ++i)
+        answers.push_back(std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 1500")); }));
+    int served = 0, refused = 0;
+    for (auto& future : answers) {
+        const auto answer = future.get();
+        ASSERT_TRUE(answer) << httplib::to_string(answer.error());
+        ASSERT_TRUE(answer->status == 200 || answer->status == 503) << answer->status << " " << answer->body;
+        if (answer->status == 503) {
+            ++refused;
+            EXPECT_EQ(answer->get_header_value("Retry-After"), "2");
+            EXPECT_EQ(detail_of(answer), busy_detail);
+        } else {
+            ++served;
+        }
+    }
+    bursting = false;
+    const auto [polls, failures] = poller.get();
+    EXPECT_GE(served, places);
+    EXPECT_GE(refused, 1);
+    EXPECT_GT(polls, 0);
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed polls, first: " << failures.front();
+}
+
+TEST_F(ScriptedServer, ClientsThatVanishMidBodyOrMidAnswerGiveTheirPlacesBack) {
+    for (int i = 0; i < 2; ++i) {
+        RawConnection vanishing(port());
+        ASSERT_TRUE(vanishing.send(request_head(port(), "/v1/speech", 1000) + "{\"text\":"));
+    } // both closed mid-body
+    for (int i = 0; i < 2; ++i) {
+        RawConnection vanishing(port());
+        const std::string body = synthesis("hold 300");
+        ASSERT_TRUE(vanishing.send(request_head(port(), "/v1/speech", body.size()) + body));
+    } // both closed before their answer
+    ASSERT_TRUE(eventually([&] {
+        auto first = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 200")); });
+        const auto second = post_json(port(), "/v1/speech", synthesis("hold 200"));
+        const auto other = first.get();
+        return second && other && second->status == 200 && other->status == 200;
+    }, 5s)) << "both places are free again";
+}
+
+TEST_F(ScriptedServer, SlowClientsAreCutOffAfterTheirBudget) {
+    const auto budget = std::chrono::seconds(client_timeout_seconds);
+    const auto slack = 3s;
+
+    // Headers byte by byte, on every HTTP thread at once (10 with --jobs 1): /health still gets its answer
+    // once their budget is spent.
+    std::vector<std::unique_ptr<RawConnection>> crawlers;
+    for (int i = 0; i < 10; ++i) crawlers.push_back(std::make_unique<RawConnection>(port()));
+    std::atomic<bool> crawling = true;
+    auto dribbler = std::async(std::launch::async, [&] {
+        const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\nX-Slow: ";
+        for (std::size_t i = 0; crawling; ++i) {
+            for (auto& crawler : crawlers) crawler->send(std::string(1, i < head.size() ? head[i] : 'a'));
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    const auto started = Clock::now();
+    httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(budget + slack);
+    const auto light = client.Get("/health");
+    crawling = false;
+    dribbler.get();
+    ASSERT_TRUE(light) << httplib::to_string(light.error());
+    EXPECT_EQ(light->status, 200);
+    EXPECT_LT(Clock::now() - started, budget + slack);
+    for (auto& crawler : crawlers) EXPECT_TRUE(crawler->closed_by_server_within(slack));
+
+    // A body that stops half-way: its connection is closed after the budget.
+    RawConnection stalled(port());
+    ASSERT_TRUE(stalled.send(request_head(port(), "/v1/speech", 1000) + "{\"text\":"));
+    EXPECT_TRUE(stalled.closed_by_server_within(budget + slack));
+
+    // An answer far larger than the socket buffers that nobody reads: the server gives up writing it once
+    // the budget is spent, and the client finds only part of it.
+    constexpr std::size_t wav_bytes = 32u << 20;
+    RawConnection deaf(port());
+    const std::string body = synthesis("big " + std::to_string(wav_bytes));
+    ASSERT_TRUE(deaf.send(request_head(port(), "/v1/speech", body.size()) + body));
+    ASSERT_TRUE(eventually([&] { return server->wait_for_log("POST /v1/speech 200", 0ms); }, 20s))
+        << "the server gave up writing";
+    std::string received;
+    EXPECT_TRUE(deaf.closed_by_server_within(slack, &received));
+    EXPECT_NE(received.find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_LT(received.size(), wav_bytes * 4 / 3);
+}
+
+// A thousand requests one after another, of every kind, leave the server's descriptors and memory where they
+// were. (The real server analyses its base voices in the background after start-up, which would blur the
+// memory figure; the HTTP side is the same.)
+TEST_F(ScriptedServer, AThousandRequestsLeaveNoDescriptorsOrMemoryBehind) {
+    const std::filesystem::path proc = "/proc/" + std::to_string(server->pid());
+    auto descriptors = [&] {
+        return std::distance(std::filesystem::directory_iterator(proc / "fd"), std::filesystem::directory_iterator{});
+    };
+    auto resident_kib = [&] {
+        std::ifstream status(proc / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        return 0L;
+    };
+    auto one_request = [&](int i) {
+        httplib::Client client("127.0.0.1", port());
+        switch (i % 6) {
+        case 0: return client.Get("/health")->status == 200;
+        case 1: return client.Get("/v1/asr/status")->status == 200;
+        case 2: return client.Post("/v1/speech", "{\"text\": ", "application/json")->status == 400;
+        case 3: return client.Post("/v1/speech", "{}", "text/plain")->status == 415;
+        case 4: return client.Post("/v1/speech", synthesis("hello"), "application/json")->status == 200;
+        default: return client.Get("/health", {{"Origin", "http://evil.example"}})->status == 403;
+        }
+    };
+    // The first round touches every HTTP thread and the allocator's pools for the first time.
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(one_request(i)) << i;
+    ASSERT_TRUE(eventually([&] { return descriptors() > 0; }, 1s));
+    const auto descriptors_before = descriptors();
+    const long memory_before = resident_kib();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(one_request(i)) << i;
+    EXPECT_TRUE(eventually([&] { return descriptors() <= descriptors_before; }, 5s))
+        << descriptors() << " descriptors open, " << descriptors_before << " before";
+    EXPECT_LT(resident_kib() - memory_before, 4096) << "resident memory grew from " << memory_before << " KiB";
+}
+
+} // namespace
+} // namespace corvina::speech

@@ -1,0 +1,70 @@
+'use strict';
+/**
+ * The shell as a native Wayland client: under weston's headless backend, with no X display at all, the window
+ * opens, the page comes from the own origin and reaches the speech server, and closing the window ends the
+ * program with status 0.
+ */
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { describe, test, before, after } = require('node:test');
+const { startApp, SUITE_LIMIT_MS } = require('./app');
+const { WaylandCompositor } = require('../support/wayland-compositor');
+
+// Starts the application and records how it ended, which the driver that starts it does not tell.
+function recordingExitStatus(binary, home) {
+  const launcher = path.join(home, 'run-and-record-status');
+  const status = path.join(home, 'exit-status');
+  fs.writeFileSync(launcher, `#!/bin/sh\n"${binary}" "$@"\necho $? > "${status}"\n`, { mode: 0o755 });
+  return launcher;
+}
+
+describe('the shell under a Wayland compositor', { timeout: SUITE_LIMIT_MS }, () => {
+  let compositor;
+  let app;
+  before(async () => {
+    compositor = await WaylandCompositor.start();
+    app = await startApp({
+      environment: (env) => compositor.clientEnv(env),
+      launcher: recordingExitStatus,
+      useDisplay: false,
+    });
+  });
+  after(async () => {
+    await app?.stop();
+    await compositor?.stop();
+  });
+
+  test('runs on the Wayland display, not on X11', async () => {
+    const launcherPid = app.appPid();
+    const [pid] = fs.readFileSync(`/proc/${launcherPid}/task/${launcherPid}/children`, 'utf8').split(' ').map(Number);
+    const environment = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
+    // With no X display to fall back on, a window shown at all is a Wayland window.
+    assert.ok(!environment.some((entry) => entry.startsWith('DISPLAY=')), 'no X display');
+    assert.ok(environment.includes('GDK_BACKEND=wayland'));
+    assert.ok(environment.some((entry) => entry.startsWith('WAYLAND_DISPLAY=')));
+  });
+
+  test('shows the page of the own origin in a window of the configured size', async () => {
+    const page = await app.session.execute(
+      'return { origin: location.origin, path: location.pathname, width: innerWidth, height: innerHeight };',
+    );
+    assert.deepEqual(page, { origin: 'corvina://localhost', path: '/index.html', width: 920, height: 700 });
+  });
+
+  test('the page reaches the speech server', async () => {
+    await app.connectTo(app.server.url);
+    await app.until(() => app.text('#status'), (text) => text === 'Connected', { what: '"Connected"' });
+    const health = app.server.requestsTo('GET', '/health');
+    assert.ok(health.length > 0);
+    assert.equal(health.at(-1).headers.origin, 'corvina://localhost');
+  });
+
+  test('closing the window ends the program with status 0', async () => {
+    await app.session.closeWindow();
+    const status = path.join(app.home, 'exit-status');
+    const text = await app.until(() => (fs.existsSync(status) ? fs.readFileSync(status, 'utf8') : null),
+      (value) => value !== null && value.endsWith('\n'), { what: 'the program to end' });
+    assert.equal(text.trim(), '0');
+  });
+});
