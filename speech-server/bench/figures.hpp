@@ -33,6 +33,10 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& file);
 // Runs a command line built from the benchmark's own constants; throws when it fails.
 void run_tool(const std::string& command_line);
 
+// Word-level edit distance between what was said and what was heard (words separated by white space).
+std::size_t word_errors(const std::string& reference, const std::string& hypothesis);
+std::size_t word_count(const std::string& text);
+
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
 // own way) and prints a readable summary to standard error.
 nlohmann::json measure_recognition();

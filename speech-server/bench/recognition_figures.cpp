@@ -1,7 +1,6 @@
 // Word error rate and CPU time of transcription on read speech.
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "figures.hpp"
 #include "audio/audio_decoder.hpp"
@@ -9,28 +8,6 @@
 
 namespace corvina::speech::bench {
 namespace {
-
-std::vector<std::string> words_of(const std::string& text) {
-    std::istringstream stream(text);
-    std::vector<std::string> words;
-    for (std::string word; stream >> word;) words.push_back(word);
-    return words;
-}
-
-std::size_t edit_distance(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
-    std::vector<std::size_t> row(hypothesis.size() + 1);
-    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= reference.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
-            const std::size_t substitution = diagonal + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1);
-            diagonal = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, substitution});
-        }
-    }
-    return row.back();
-}
 
 struct Utterance {
     std::string id;
@@ -73,17 +50,17 @@ nlohmann::json measure_recognition() {
         const double cpu = thread_cpu_seconds() - started;
         if (!transcript) throw std::runtime_error(utterance.id + ": " + transcript.error().detail);
 
-        const auto reference = words_of(utterance.text);
-        const std::size_t utterance_errors = edit_distance(reference, words_of(transcript->text));
+        const std::size_t utterance_errors = word_errors(utterance.text, transcript->text);
+        const std::size_t utterance_words = word_count(utterance.text);
         errors += utterance_errors;
-        words += reference.size();
+        words += utterance_words;
         cpu_total += cpu;
         audio_total += audio_seconds;
         files.push_back({{"file", utterance.id}, {"reference", utterance.text}, {"hypothesis", transcript->text},
-                         {"errors", utterance_errors}, {"words", reference.size()}, {"audio_seconds", audio_seconds},
+                         {"errors", utterance_errors}, {"words", utterance_words}, {"audio_seconds", audio_seconds},
                          {"cpu_seconds", cpu}, {"cpu_per_audio_second", cpu / audio_seconds}});
         std::fprintf(stderr, "  %-44s %2zu/%2zu errors  CPU %.2f s for %.2f s  \"%s\"\n", utterance.id.c_str(),
-                     utterance_errors, reference.size(), cpu, audio_seconds, transcript->text.c_str());
+                     utterance_errors, utterance_words, cpu, audio_seconds, transcript->text.c_str());
     }
     const double word_error_rate = double(errors) / double(words);
     std::fprintf(stderr, "  word error rate %.1f %% (%zu of %zu words; goal at most 35 %%)\n", 100.0 * word_error_rate,

@@ -1,9 +1,11 @@
 // corvina-speech-bench: the speech server's figures. A readable report goes to standard error; with
-// --json the figures, samples included, go to standard output as one JSON object.
+// --json the figures, samples included, go to standard output as one JSON object. Naming sections
+// (recognition, synthesis, health_under_load) takes only those.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #include "figures.hpp"
@@ -24,11 +26,25 @@ void run_tool(const std::string& command_line) {
 
 int main(int argc, char** argv) {
     using namespace corvina::speech::bench;
-    const bool json_output = argc == 2 && std::string_view(argv[1]) == "--json";
-    if (argc > 2 || (argc == 2 && !json_output)) {
-        std::cerr << "usage: corvina-speech-bench [--json]\n";
-        return 2;
+    using Section = nlohmann::json (*)(const std::filesystem::path&);
+    const std::map<std::string_view, Section> sections{
+        {"recognition", [](const std::filesystem::path&) { return measure_recognition(); }},
+        {"synthesis", &measure_synthesis},
+        {"health_under_load", &measure_health_under_load},
+    };
+    bool json_output = false;
+    std::vector<std::string_view> chosen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--json") json_output = true;
+        else if (sections.contains(argument)) chosen.push_back(argument);
+        else {
+            std::cerr << "usage: corvina-speech-bench [--json] [recognition|synthesis|health_under_load]...\n";
+            return 2;
+        }
     }
+    if (chosen.empty())
+        for (const auto& [name, section] : sections) chosen.push_back(name);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "corvina-speech-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -38,9 +54,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path work_dir = pattern;
     int status = 0;
     try {
-        const nlohmann::json figures{{"recognition", measure_recognition()},
-                                     {"synthesis", measure_synthesis(work_dir)},
-                                     {"health_under_load", measure_health_under_load(work_dir)}};
+        nlohmann::json figures = nlohmann::json::object();
+        for (const auto name : chosen) figures[std::string(name)] = sections.at(name)(work_dir);
         if (json_output) std::cout << figures.dump(2) << "\n";
     } catch (const std::exception& error) {
         std::cerr << "corvina-speech-bench: " << error.what() << "\n";

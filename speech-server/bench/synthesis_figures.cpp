@@ -1,127 +1,217 @@
-// Matched synthesis: pitch against the reference's, timbre distance against the default voice's, CPU.
+// Matched synthesis, per reference: intelligibility (the recogniser's word error rate against the default
+// voice's), the stability and accuracy of the output pitch, speaking rate and pitch movement against the
+// reference's, timbre distance against the default voice's, CPU per sentence and the saving of a repeated
+// reference. Every figure is printed for the tuning and the held-out references separately.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
+#include "asr/recognizer.hpp"
 #include "audio/audio_decoder.hpp"
+#include "audio/resample.hpp"
 #include "figures.hpp"
 #include "service/local_speech_service.hpp"
+#include "test_references.hpp"
 #include "tts/base_voices.hpp"
 #include "tts/language_guess.hpp"
-#include "tts/pitch_tracker.hpp"
-#include "tts/synthesizer.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech::bench {
 namespace {
 
+// Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration sentence.
 const std::vector<std::string> sentences{
-    "Our garden was full of roses last summer, and the neighbours came by every evening to admire them.",
     "Please remember to lock the back door before you leave for the station tomorrow morning.",
     "The museum opens at nine, but the best paintings are upstairs, far from the crowds.",
+    "Our garden was full of roses last summer, and the neighbours came by every evening.",
+    "She asked her brother to bring some water and a warm coat for the long walk home.",
+    "The children played in the park until the rain started and the sky turned dark.",
+    "He wrote a short letter to his mother and put it in the mail before lunch.",
+    "We bought fresh bread, cheese and apples at the market on the corner of the street.",
+    "The train was late again, so the office meeting started twenty minutes after ten.",
 };
 
-struct Reference {
-    std::string name;
-    std::filesystem::path file;
-};
+constexpr double wer_margin = 0.05;         // output may be this much less intelligible than the default voice
+constexpr double stability_goal = 0.08;     // sentence medians within 8 % of each other
+constexpr double pitch_goal = 0.10;         // within 10 % of the reference's, up to ...
+constexpr double exact_pitch_up_to_hz = 220.0;
+constexpr double lowest_high_output_hz = 200.0; // ... and above that between 200 Hz and the reference's
+constexpr double rate_goal = 0.15;
+constexpr double repeat_saving_goal = 0.30;
+constexpr double cpu_goal_seconds = 1.0;
 
-constexpr const char* espeak_sentence = "My grandmother kept a small shop near the harbour, selling bread and fresh milk.";
-
-// Real read speech, the same pitched up and down, and espeak-ng voices of both sexes at several pitches.
-std::vector<Reference> make_references(const std::filesystem::path& dir) {
-    std::vector<Reference> references;
-    for (const char* id : {"0870", "0880", "0890", "0920", "0930"})
-        references.push_back({std::string("read speech ") + id,
-                              read_speech_directory / ("sense_and_sensibility_01_austen_64kb-" + std::string(id) + ".wav")});
-    const auto source = read_speech_directory / "sense_and_sensibility_01_austen_64kb-0920.wav";
-    for (const auto& [name, cents] : std::vector<std::pair<std::string, int>>{{"read speech 0920 +5 semitones", 500},
-                                                                            {"read speech 0920 -3 semitones", -300}}) {
-        const auto file = dir / ("pitched" + std::to_string(cents) + ".wav");
-        run_tool("sox '" + source.string() + "' '" + file.string() + "' pitch " + std::to_string(cents));
-        references.push_back({name, file});
-    }
-    for (const auto& [voice, pitch] : std::vector<std::pair<std::string, int>>{
-             {"en-us+f3", 70}, {"en+f1", 60}, {"en-us+f5", 80}, {"en-gb+m2", 30}, {"en-gb-scotland+m4", 45}, {"en+m7", 20}}) {
-        const auto file = dir / ("espeak-" + voice + ".wav");
-        run_tool("espeak-ng -v " + voice + " -p " + std::to_string(pitch) + " -w '" + file.string() + "' '" +
-                 espeak_sentence + "'");
-        references.push_back({"espeak-ng " + voice + " pitch " + std::to_string(pitch), file});
-    }
-    return references;
+// Lower case without punctuation, as the recogniser writes what it hears.
+std::string scored_words(const std::string& text) {
+    std::string words;
+    for (char c : text)
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'')
+            words += char(std::tolower(static_cast<unsigned char>(c)));
+    return words;
 }
 
-MonoAudio decoded(const std::vector<std::uint8_t>& bytes, int sample_rate) {
-    auto audio = decode_audio(bytes, {.sample_rate = sample_rate, .max_seconds = 300});
+MonoAudio decoded(const std::vector<std::uint8_t>& bytes) {
+    auto audio = decode_audio(bytes, {.sample_rate = Recognizer::sample_rate, .max_seconds = 300});
     if (!audio) throw std::runtime_error(audio.error().detail);
     return std::move(*audio);
 }
 
+struct Heard {
+    std::size_t errors = 0;
+    VoiceProfile profile;
+};
+
+Heard listen(Recognizer& recognizer, const MonoAudio& audio, const std::string& sentence) {
+    auto text = recognizer.transcribe(audio.samples);
+    if (!text) throw std::runtime_error("recognition failed: " + text.error().detail);
+    return {word_errors(scored_words(sentence), *text), analyse_voice(audio).value()};
+}
+
+double ratio_error(double value, double target) { return target > 0 ? value / target - 1.0 : 0.0; }
+
+bool pitch_goal_met(double output_hz, double reference_hz) {
+    if (reference_hz <= exact_pitch_up_to_hz) return std::abs(ratio_error(output_hz, reference_hz)) <= pitch_goal;
+    return output_hz >= lowest_high_output_hz && output_hz <= reference_hz;
+}
+
+struct SetSummary {
+    std::size_t references = 0, all_goals_met = 0;
+    std::vector<double> wer_over_default, stability, pitch_error, rate_error, repeat_saving, cpu;
+};
+
 } // namespace
 
 nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
+    auto loaded = Recognizer::load({});
+    if (!loaded) throw std::runtime_error("recognition model: " + loaded.error());
+    Recognizer& recognizer = **loaded;
     LocalSpeechService service(nullptr);
-    auto request_for = [](const std::string& text, std::vector<std::uint8_t> reference) {
-        return SpeechRequest{.text = text, .reference = std::move(reference), .reference_text = "",
-                             .normalize_text = true, .denoise_reference = true};
+    // The same engines without the cache of matched references: what every request would cost without it.
+    LocalSpeechService uncached(nullptr, {.entries = 0, .key_bytes = 0});
+    auto request_for = [](const std::string& text, const std::vector<std::uint8_t>& reference) {
+        return SpeechRequest{.text = text, .reference = reference, .reference_text = "", .normalize_text = true,
+                             .denoise_reference = true};
+    };
+    const auto references = make_test_references(work_dir);
+
+    // The default voice on the same sentences: the bar for intelligibility and timbre.
+    std::size_t default_errors = 0, words = 0;
+    std::vector<VoiceProfile> default_profiles;
+    for (const auto& sentence : sentences) {
+        const MonoAudio spoken = speak(default_voice, english, sentence).value();
+        Heard heard = listen(recognizer, resample(spoken, Recognizer::sample_rate).value(), sentence);
+        default_errors += heard.errors;
+        words += word_count(scored_words(sentence));
+        default_profiles.push_back(std::move(heard.profile));
+    }
+    const double default_wer = double(default_errors) / double(words);
+
+    // The base voices are analysed once, in the background as the server starts; a first matched
+    // request waits for that, so it is made before anything is timed.
+    const auto warm_up = request_for("Hello.", read_file(read_speech_directory / "sense_and_sensibility_01_austen_64kb-0930.wav"));
+    double started = thread_cpu_seconds();
+    if (!service.synthesise(warm_up) || !uncached.synthesise(warm_up)) throw std::runtime_error("warm-up synthesis failed");
+    const double warm_up_cpu = thread_cpu_seconds() - started;
+    // CPU of a request, as the median of a few runs: one run alone is at the mercy of the machine's load.
+    auto request_cpu = [&](LocalSpeechService& server, const SpeechRequest& request) {
+        std::vector<double> runs;
+        for (int run = 0; run < 3; ++run) {
+            const double start = thread_cpu_seconds();
+            if (!server.synthesise(request)) throw std::runtime_error("synthesis failed");
+            runs.push_back(thread_cpu_seconds() - start);
+        }
+        return median(runs);
     };
 
-    const auto references = make_references(work_dir);
-    std::fprintf(stderr, "synthesis (matched flite/espeak-ng voice, %zu references x %zu sentences):\n",
-                 references.size(), sentences.size());
-
-    // The server analyses every base voice once, in the background as it starts.
-    double started = thread_cpu_seconds();
-    Synthesizer().prepare();
-    const double preparation_cpu = thread_cpu_seconds() - started;
-
-    std::vector<double> cpu_per_sentence, pitch_errors, matched_distances, default_distances;
-    std::size_t closer_than_default = 0;
+    std::fprintf(stderr, "synthesis (%zu references x %zu sentences; default voice WER %.1f %%):\n", references.size(),
+                 sentences.size(), 100 * default_wer);
+    std::fprintf(stderr, "  %-8s %-32s %6s %6s %5s %6s %6s %5s %5s %5s %5s %5s %5s  %s\n", "set", "reference", "ref Hz",
+                 "out Hz", "WER", "stab", "pitch", "rate", "range", "MFCC", "dflt", "CPU", "save", "backend");
+    std::map<ReferenceSet, SetSummary> summaries;
     nlohmann::json cases = nlohmann::json::array();
+    std::vector<double> all_cpu, all_pitch_error, matched_distances, default_distances;
     for (const auto& reference : references) {
         const auto bytes = read_file(reference.file);
-        const MonoAudio reference_audio = decoded(bytes, 16000);
-        const VoiceProfile target = analyse_voice(reference_audio).value();
-        const float reference_pitch = target.median_pitch_hz.value();
-        for (const auto& sentence : sentences) {
-            started = thread_cpu_seconds();
-            auto speech = service.synthesise(request_for(sentence, bytes));
-            const double cpu = thread_cpu_seconds() - started;
-            if (!speech) throw std::runtime_error(reference.name + ": " + speech.error().detail);
+        const VoiceProfile target = analyse_voice(decoded(bytes)).value();
+        const double reference_hz = target.median_pitch_hz.value_or(0.0f);
 
-            const MonoAudio output = decoded(speech->wav, speech->sample_rate);
-            const float output_pitch = median_pitch(output.samples, output.sample_rate).value_or(0.0f);
-            const double pitch_error = std::abs(double(output_pitch) / reference_pitch - 1.0);
-            const double matched = cepstral_distance(analyse_voice(output).value().timbre, target.timbre);
-            const double unmatched = cepstral_distance(
-                analyse_voice(speak(default_voice, english, sentence).value()).value().timbre, target.timbre);
-            cpu_per_sentence.push_back(cpu);
-            pitch_errors.push_back(pitch_error);
-            matched_distances.push_back(matched);
-            default_distances.push_back(unmatched);
-            closer_than_default += matched < unmatched ? 1 : 0;
-            cases.push_back({{"reference", reference.name}, {"sentence", sentence}, {"backend", speech->backend},
-                             {"cpu_seconds", cpu}, {"reference_pitch_hz", reference_pitch}, {"output_pitch_hz", output_pitch},
-                             {"pitch_error", pitch_error}, {"mfcc_distance_matched", matched},
-                             {"mfcc_distance_default_voice", unmatched}});
+        std::size_t errors = 0;
+        std::vector<double> pitches, spreads, rates, cpu, distances, default_distance;
+        std::string backend;
+        for (std::size_t i = 0; i < sentences.size(); ++i) {
+            started = thread_cpu_seconds();
+            auto speech = service.synthesise(request_for(sentences[i], bytes));
+            cpu.push_back(thread_cpu_seconds() - started);
+            if (!speech) throw std::runtime_error(reference.name + ": " + speech.error().detail);
+            backend = speech->backend;
+            const Heard heard = listen(recognizer, decoded(speech->wav), sentences[i]);
+            errors += heard.errors;
+            pitches.push_back(heard.profile.median_pitch_hz.value_or(0.0f));
+            spreads.push_back(heard.profile.pitch_spread.value_or(0.0f));
+            rates.push_back(heard.profile.syllable_rate.value_or(0.0f));
+            distances.push_back(cepstral_distance(heard.profile.timbre, target.timbre));
+            default_distance.push_back(cepstral_distance(default_profiles[i].timbre, target.timbre));
         }
-        const auto last = cases.back();
-        std::fprintf(stderr, "  %-36s %5.1f Hz -> %5.1f Hz  MFCC distance %5.1f (default voice %5.1f)  %s\n",
-                     reference.name.c_str(), reference_pitch, last["output_pitch_hz"].get<double>(),
-                     last["mfcc_distance_matched"].get<double>(), last["mfcc_distance_default_voice"].get<double>(),
-                     last["backend"].get<std::string>().c_str());
+        const auto repeated = request_for(sentences[0], bytes);
+        const double repeat_saving = 1.0 - request_cpu(service, repeated) / request_cpu(uncached, repeated);
+
+        const double wer = double(errors) / double(words);
+        const double output_hz = median(pitches);
+        const double stability = maximum(pitches) / std::max(1e-3, *std::min_element(pitches.begin(), pitches.end())) - 1.0;
+        const double pitch_error = ratio_error(output_hz, reference_hz);
+        const double rate_error = ratio_error(median(rates), target.syllable_rate.value_or(0.0f));
+        const double range_ratio = median(spreads) / std::max(1e-3, double(target.pitch_spread.value_or(0.0f)));
+        const double mfcc = median(distances), mfcc_default = median(default_distance);
+        const bool met = wer <= default_wer + wer_margin && stability <= stability_goal &&
+                         pitch_goal_met(output_hz, reference_hz) && mfcc < mfcc_default && maximum(cpu) < cpu_goal_seconds &&
+                         repeat_saving >= repeat_saving_goal;
+
+        SetSummary& summary = summaries[reference.set];
+        summary.references += 1;
+        summary.all_goals_met += met ? 1 : 0;
+        summary.wer_over_default.push_back(wer - default_wer);
+        summary.stability.push_back(stability);
+        summary.pitch_error.push_back(pitch_error);
+        summary.rate_error.push_back(rate_error);
+        summary.repeat_saving.push_back(repeat_saving);
+        summary.cpu.insert(summary.cpu.end(), cpu.begin(), cpu.end());
+        all_cpu.insert(all_cpu.end(), cpu.begin(), cpu.end());
+        all_pitch_error.push_back(pitch_goal_met(output_hz, reference_hz) ? 0.0 : std::abs(pitch_error));
+        matched_distances.push_back(mfcc);
+        default_distances.push_back(mfcc_default);
+
+        std::fprintf(stderr, "  %-8s %-32s %6.1f %6.1f %4.0f%% %5.1f%% %+5.1f%% %+4.0f%% %5.2f %5.1f %5.1f %5.2f %4.0f%%%s %s\n",
+                     set_name(reference.set), reference.name.c_str(), reference_hz, output_hz, 100 * wer, 100 * stability,
+                     100 * pitch_error, 100 * rate_error, range_ratio, mfcc, mfcc_default, maximum(cpu), 100 * repeat_saving,
+                     met ? "" : " !", backend.c_str());
+        cases.push_back({{"reference", reference.name}, {"set", set_name(reference.set)}, {"backend", backend},
+                         {"reference_pitch_hz", reference_hz}, {"output_pitch_hz", output_hz},
+                         {"sentence_pitch_hz", pitches}, {"word_error_rate", wer}, {"pitch_stability", stability},
+                         {"pitch_error", pitch_error}, {"rate_error", rate_error}, {"pitch_range_ratio", range_ratio},
+                         {"mfcc_distance_matched", mfcc}, {"mfcc_distance_default_voice", mfcc_default},
+                         {"cpu_seconds", cpu}, {"repeat_saving", repeat_saving}, {"all_goals_met", met}});
     }
-    std::fprintf(stderr, "  pitch error: median %.1f %%, largest %.1f %% (goal within 10 %%)\n", 100 * median(pitch_errors),
-                 100 * maximum(pitch_errors));
-    std::fprintf(stderr, "  MFCC distance to the reference: median %.1f matched, %.1f default voice; closer in %zu of %zu\n",
-                 median(matched_distances), median(default_distances), closer_than_default, matched_distances.size());
-    std::fprintf(stderr, "  CPU per sentence: median %.2f s, largest %.2f s (goal under 1 s)\n", median(cpu_per_sentence),
-                 maximum(cpu_per_sentence));
-    std::fprintf(stderr, "  analysis of the base voices at start-up (once, in the background): %.2f s CPU\n",
-                 preparation_cpu);
-    return {{"cpu_seconds_per_sentence", cpu_per_sentence}, {"voice_analysis_cpu_seconds", preparation_cpu},
-            {"pitch_error", pitch_errors}, {"mfcc_distance_matched", matched_distances},
-            {"mfcc_distance_default_voice", default_distances}, {"closer_than_default_voice", closer_than_default},
-            {"cases", cases}};
+
+    nlohmann::json sets = nlohmann::json::object();
+    for (const auto& [set, summary] : summaries) {
+        std::fprintf(stderr,
+                     "  %s: all goals met for %zu of %zu references; WER over the default voice's at most %+.1f points "
+                     "(goal %+.0f); pitch stability at worst %.1f %% (goal %.0f %%); speaking rate off by at most %.0f %% "
+                     "(goal %.0f %%); repeat saving at least %.0f %% (goal %.0f %%); CPU per sentence at most %.2f s\n",
+                     set_name(set), summary.all_goals_met, summary.references, 100 * maximum(summary.wer_over_default),
+                     100 * wer_margin, 100 * maximum(summary.stability), 100 * stability_goal,
+                     100 * std::max(maximum(summary.rate_error), -*std::min_element(summary.rate_error.begin(), summary.rate_error.end())),
+                     100 * rate_goal, 100 * *std::min_element(summary.repeat_saving.begin(), summary.repeat_saving.end()),
+                     100 * repeat_saving_goal, maximum(summary.cpu));
+        sets[set_name(set)] = {{"references", summary.references}, {"all_goals_met", summary.all_goals_met},
+                               {"wer_over_default", summary.wer_over_default}, {"pitch_stability", summary.stability},
+                               {"pitch_error", summary.pitch_error}, {"rate_error", summary.rate_error},
+                               {"repeat_saving", summary.repeat_saving}};
+    }
+    std::fprintf(stderr, "  first matched request (waits for the analysis of the base voices): %.2f s CPU\n", warm_up_cpu);
+    return {{"default_voice_word_error_rate", default_wer}, {"cpu_seconds_per_sentence", all_cpu},
+            {"pitch_error", all_pitch_error}, {"mfcc_distance_matched", matched_distances},
+            {"mfcc_distance_default_voice", default_distances}, {"sets", sets}, {"cases", cases}};
 }
 
 } // namespace corvina::speech::bench

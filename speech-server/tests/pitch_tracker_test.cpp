@@ -43,5 +43,34 @@ TEST(PitchTracker, FindsNoPitchInSilenceOrNoise) {
     EXPECT_FALSE(median_pitch(std::vector<float>(100, 0.1f), 16000)); // shorter than one frame
 }
 
+// Frequencies whose logarithms are spread normally with the given deviation around 120 Hz (evenly
+// spaced quantiles, so the set is exact rather than random), with unvoiced frames in between.
+std::vector<float> spread_track(float deviation, std::size_t count) {
+    std::vector<float> track;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double p = (double(i) + 0.5) / double(count);
+        // Inverse of the normal distribution by bisection: accurate enough and free of dependencies.
+        double low = -6.0, high = 6.0;
+        for (int step = 0; step < 60; ++step) {
+            const double middle = (low + high) / 2.0;
+            (0.5 * std::erfc(-middle / std::numbers::sqrt2) < p ? low : high) = middle;
+        }
+        track.push_back(float(120.0 * std::exp(deviation * low)));
+        track.push_back(0.0f);
+    }
+    return track;
+}
+
+TEST(PitchTracker, SpreadIsTheDeviationOfLogPitchAndShrugsOffOctaveErrors) {
+    for (float deviation : {0.05f, 0.1f, 0.2f}) {
+        auto track = spread_track(deviation, 400);
+        ASSERT_TRUE(spread_of_voiced(track));
+        EXPECT_NEAR(*spread_of_voiced(track), deviation, deviation * 0.05f);
+        for (std::size_t i = 0; i < track.size(); i += 20) track[i] *= 2.0f; // one voiced frame in ten an octave off
+        EXPECT_NEAR(*spread_of_voiced(track), deviation, deviation * 0.35f) << deviation;
+    }
+    EXPECT_FALSE(spread_of_voiced(std::vector<float>{0.0f, 120.0f, 0.0f}));
+}
+
 } // namespace
 } // namespace corvina::speech

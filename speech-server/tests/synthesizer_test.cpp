@@ -1,5 +1,7 @@
 #include "tts/synthesizer.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -31,12 +33,23 @@ protected:
         directory = std::make_unique<TempDir>();
         testing::run_tool("espeak-ng -v en-us+f3 -p 75 -w '" + (*directory / "high.wav").string() +
                           "' 'Could you bring the blue umbrella? It looks like rain again this afternoon.'");
+        // The read recording (about 82 Hz) moved by sox, formants along with the pitch, as a smaller or
+        // larger speaker's would be: from a deep man's to a child's.
+        for (int cents : {-200, 700, 1600, 2100})
+            testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + pitched(cents).string() + "' pitch " +
+                              std::to_string(cents));
+        testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + (*directory / "short.wav").string() +
+                          "' trim 0.3 0.6");
+        testing::run_tool("sox '" + testing::spoken_recording().string() + "' -p synth brownnoise vol 0.15 | sox -m '" +
+                          testing::spoken_recording().string() + "' - '" + (*directory / "noisy.wav").string() + "'");
         synthesizer = std::make_unique<Synthesizer>();
     }
     static void TearDownTestSuite() {
         synthesizer.reset();
         directory.reset();
     }
+
+    static std::filesystem::path pitched(int cents) { return *directory / ("pitched" + std::to_string(cents) + ".wav"); }
 
     static std::unique_ptr<TempDir> directory;
     static std::unique_ptr<Synthesizer> synthesizer;
@@ -56,12 +69,17 @@ TEST_F(SynthesizerTest, SpeaksAtTheReferencesPitchWithAMatchedVoice) {
         EXPECT_GT(output->audio.seconds(), 2.0) << reference_file;
         const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
         ASSERT_TRUE(output_pitch) << reference_file;
-        EXPECT_NEAR(*output_pitch / reference_pitch, 1.0, 0.10) << reference_file << ": " << output->backend;
+        if (reference_pitch <= 220.0f) {
+            EXPECT_NEAR(*output_pitch / reference_pitch, 1.0, 0.10) << reference_file << ": " << output->backend;
+        } else { // spoken lower, where synthetic speech stays clear
+            EXPECT_GE(*output_pitch, 200.0f) << reference_file << ": " << output->backend;
+            EXPECT_LE(*output_pitch, reference_pitch) << reference_file << ": " << output->backend;
+        }
     }
 }
 
 TEST_F(SynthesizerTest, MatchedVoiceIsCloserToTheReferenceThanTheDefaultVoice) {
-    const MonoAudio reference = decoded(*directory / "high.wav");
+    const MonoAudio reference = decoded(testing::spoken_recording());
     const auto output = synthesizer->synthesise({.text = sentence, .reference = reference, .denoise_reference = false});
     ASSERT_TRUE(output) << output.error().detail;
     const VoiceProfile target = analyse_voice(reference).value();
@@ -69,6 +87,66 @@ TEST_F(SynthesizerTest, MatchedVoiceIsCloserToTheReferenceThanTheDefaultVoice) {
     const float unmatched =
         cepstral_distance(analyse_voice(speak(default_voice, english, sentence).value()).value().timbre, target.timbre);
     EXPECT_LT(matched, unmatched) << output->backend;
+}
+
+float semitones(float to_hz, float from_hz) { return 12.0f * std::log2(to_hz / from_hz); }
+
+TEST_F(SynthesizerTest, EverySentenceOfOneReferenceComesOutInOneVoice) {
+    const MonoAudio reference = decoded(pitched(700));
+    std::vector<std::string> backends;
+    std::vector<float> pitches;
+    for (const std::string& text : {std::string("Good morning."), sentence,
+                                    std::string("Twenty two apples fell from the old tree near the river bank.")}) {
+        // Matched afresh each time: the choice must not depend on the text.
+        const auto output = synthesizer->synthesise({.text = text, .reference = reference, .denoise_reference = true});
+        ASSERT_TRUE(output) << output.error().detail;
+        backends.push_back(output->backend);
+        pitches.push_back(median_pitch(output->audio.samples, output->audio.sample_rate).value_or(0.0f));
+    }
+    EXPECT_EQ(backends[0], backends[1]);
+    EXPECT_EQ(backends[1], backends[2]);
+    EXPECT_LE(*std::max_element(pitches.begin(), pitches.end()) / *std::min_element(pitches.begin(), pitches.end()), 1.08f)
+        << pitches[0] << " " << pitches[1] << " " << pitches[2];
+}
+
+TEST_F(SynthesizerTest, NoVoiceIsBentFarWhateverThePitchOfTheReference) {
+    const PlanBounds bounds;
+    for (const auto& file : {pitched(-200), testing::spoken_recording(), pitched(700), pitched(1600), pitched(2100),
+                             *directory / "high.wav"}) {
+        const MonoAudio reference = decoded(file);
+        const float reference_hz = median_pitch(reference.samples, reference.sample_rate).value();
+        const auto matched = synthesizer->match(reference, true);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        for (const VoicePlan& plan : {matched->english, matched->other_languages}) {
+            EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), bounds.largest_pitch_shift_semitones) << file;
+            EXPECT_GE(plan.formant_scale, bounds.high_voice_formants.lowest) << file;
+            EXPECT_LE(plan.formant_scale, bounds.low_voice_formants.highest) << file;
+            EXPECT_GE(plan.duration_stretch, bounds.lowest_stretch) << file;
+            EXPECT_LE(plan.duration_stretch, bounds.highest_stretch) << file;
+        }
+        const VoicePlan& plan = matched->english;
+        if (reference_hz > 220.0f) {
+            EXPECT_EQ(plan.voice.name, "slt") << file << ": a high reference starts from the female voice";
+            EXPECT_GE(plan.pitch_hz, 200.0f) << file;
+            EXPECT_LE(plan.pitch_hz, reference_hz) << file;
+        } else {
+            EXPECT_NEAR(plan.pitch_hz / reference_hz, 1.0f, 0.10f) << file;
+        }
+    }
+}
+
+TEST_F(SynthesizerTest, ShortAndNoisyReferencesAreMarkedUncertainAndMatchedConservatively) {
+    // Noise can also leave too few voiced frames, so either reason may mark the noisy one.
+    for (const auto& [file, reason] : {std::pair{*directory / "short.wav", "uncertain estimate: short reference"},
+                                       std::pair{*directory / "noisy.wav", "uncertain estimate: "}}) {
+        const auto output = synthesizer->synthesise({.text = sentence, .reference = decoded(file), .denoise_reference = true});
+        ASSERT_TRUE(output) << file << ": " << output.error().detail;
+        EXPECT_NE(output->backend.find(reason), std::string::npos) << output->backend;
+        EXPECT_NE(output->backend.find("formants x1.00, pace x1.00"), std::string::npos) << output->backend;
+        const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
+        ASSERT_TRUE(output_pitch);
+        EXPECT_NEAR(*output_pitch / 82.0f, 1.0f, 0.15f) << file << ": " << output->backend;
+    }
 }
 
 TEST_F(SynthesizerTest, WithoutAReferenceTheDefaultVoiceSpeaksUnmatched) {

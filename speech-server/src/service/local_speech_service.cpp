@@ -24,8 +24,8 @@ std::string collapse_white_space(const std::string& text) {
 
 } // namespace
 
-LocalSpeechService::LocalSpeechService(std::unique_ptr<Recognizer> recognizer)
-    : m_recognizer(std::move(recognizer)),
+LocalSpeechService::LocalSpeechService(std::unique_ptr<Recognizer> recognizer, ReferenceCache::Limits cached_references)
+    : m_recognizer(std::move(recognizer)), m_voices(cached_references),
       m_prepared(std::async(std::launch::async, [this] { m_synthesizer.prepare(); })) {}
 
 // A preparation that failed (an engine that cannot start) is not an error here: every synthesis that
@@ -41,17 +41,24 @@ SpeechResult<Transcript> LocalSpeechService::transcribe(std::span<const std::uin
     return Transcript{std::move(*text), Recognizer::language};
 }
 
+SpeechResult<ReferenceVoice> LocalSpeechService::voice_for(std::span<const std::uint8_t> reference, bool denoise) {
+    if (auto known = m_voices.find(reference, denoise)) return std::move(*known);
+    auto audio = decode_audio(reference, {.sample_rate = SpectralFrames::sample_rate, .max_seconds = max_audio_seconds});
+    if (!audio) return Unexpected{std::move(audio).error()};
+    auto voice = m_synthesizer.match(std::move(*audio), denoise);
+    if (voice) m_voices.store(reference, denoise, *voice);
+    return voice;
+}
+
 SpeechResult<SynthesizedSpeech> LocalSpeechService::synthesise(const SpeechRequest& request) {
-    SynthesisInput input{.text = request.normalize_text ? collapse_white_space(request.text) : request.text,
-                         .reference = std::nullopt,
-                         .denoise_reference = request.denoise_reference};
+    const std::string text = request.normalize_text ? collapse_white_space(request.text) : request.text;
+    std::optional<ReferenceVoice> voice;
     if (request.reference) {
-        auto reference = decode_audio(*request.reference, {.sample_rate = SpectralFrames::sample_rate,
-                                                           .max_seconds = max_audio_seconds});
-        if (!reference) return Unexpected{std::move(reference).error()};
-        input.reference = std::move(*reference);
+        auto matched = voice_for(*request.reference, request.denoise_reference);
+        if (!matched) return Unexpected{std::move(matched).error()};
+        voice = std::move(*matched);
     }
-    auto speech = m_synthesizer.synthesise(std::move(input));
+    auto speech = m_synthesizer.speak_as(text, voice ? &*voice : nullptr);
     if (!speech) return Unexpected{std::move(speech).error()};
     auto wav = encode_wav_pcm16(speech->audio.samples, speech->audio.sample_rate);
     if (!wav) return Unexpected{std::move(wav).error()};

@@ -7,6 +7,7 @@
 
 #include "asr/recognizer.hpp"
 #include "service/speech_service.hpp"
+#include "tts/reference_cache.hpp"
 #include "tts/synthesizer.hpp"
 
 namespace corvina::speech {
@@ -17,7 +18,8 @@ public:
 
     // Without a recogniser (its model did not load) transcription is reported unavailable. The base
     // voices are analysed in the background from the start, so that no request waits for it.
-    explicit LocalSpeechService(std::unique_ptr<Recognizer> recognizer);
+    explicit LocalSpeechService(std::unique_ptr<Recognizer> recognizer,
+                                ReferenceCache::Limits cached_references = ReferenceCache::Limits{});
     ~LocalSpeechService() override;
 
     // Only before the service is used from other threads.
@@ -27,9 +29,15 @@ public:
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t> audio_file) override;
     SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override;
 
+    // References decoded and analysed so far; a repeated reference is served from the cache instead.
+    std::size_t references_analysed() const { return m_synthesizer.references_analysed(); }
+
 private:
+    SpeechResult<ReferenceVoice> voice_for(std::span<const std::uint8_t> reference, bool denoise);
+
     std::unique_ptr<Recognizer> m_recognizer;
     Synthesizer m_synthesizer;
+    ReferenceCache m_voices;
     std::future<void> m_prepared;
 };
 

@@ -1,5 +1,6 @@
 #include "tts/base_voices.hpp"
 
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -29,11 +30,16 @@ public:
         return flite;
     }
 
-    SpeechResult<MonoAudio> speak(std::string_view voice_name, const std::string& text) {
+    SpeechResult<MonoAudio> speak(std::string_view voice_name, const std::string& text, const SpeakingStyle& style) {
         std::lock_guard lock(m_mutex);
         const auto voice = m_voices.find(voice_name);
         if (voice == m_voices.end() || !voice->second.handle)
             return fail(ErrorKind::Internal, "flite has no voice " + std::string(voice_name));
+        cst_features* features = voice->second.handle->features;
+        // The voices are shared, so every call sets (or clears) all of the style it depends on.
+        set_or_remove(features, "int_f0_target_mean", style.pitch_mean_hz);
+        set_or_remove(features, "int_f0_target_stddev", style.pitch_stddev_hz);
+        feat_set_float(features, "duration_stretch", style.duration_stretch);
         cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
         if (!wave) return fail(ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name));
         MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
@@ -44,6 +50,11 @@ public:
     }
 
 private:
+    static void set_or_remove(cst_features* features, const char* name, std::optional<float> value) {
+        if (value) feat_set_float(features, name, *value);
+        else feat_remove(features, name);
+    }
+
     struct Registered {
         cst_voice* handle;
         void (*unregister)(cst_voice*);
@@ -73,11 +84,12 @@ public:
         return espeak;
     }
 
-    SpeechResult<MonoAudio> speak(const std::string& voice_name, const std::string& text) {
+    SpeechResult<MonoAudio> speak(const std::string& voice_name, const std::string& text, float duration_stretch) {
         std::lock_guard lock(m_mutex);
         if (!m_ready) return fail(ErrorKind::Internal, "espeak-ng could not be initialised");
         if (espeak_ng_SetVoiceByName(voice_name.c_str()) != ENS_OK)
             return fail(ErrorKind::Internal, "espeak-ng has no voice " + voice_name);
+        espeak_SetParameter(espeakRATE, int(std::lround(default_words_per_minute / duration_stretch)), 0);
         m_samples.clear();
         // Without this check a failed synthesis would look like a text with nothing to speak.
         const espeak_ERROR spoken =
@@ -89,6 +101,8 @@ public:
     }
 
 private:
+    static constexpr float default_words_per_minute = 175.0f;
+
     Espeak() {
         espeak_ng_InitializePath(nullptr);
         m_ready = espeak_ng_Initialize(nullptr) == ENS_OK &&
@@ -123,9 +137,15 @@ std::string voice_label(const BaseVoice& voice, std::string_view language) {
     return "espeak-" + espeak_voice_name(voice, language);
 }
 
-SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text) {
-    if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text);
-    return Espeak::instance().speak(espeak_voice_name(voice, language), text);
+// rms follows its own intonation model and ignores the target; espeak-ng's pitch is no frequency.
+bool takes_pitch_target(const BaseVoice& voice) {
+    return voice.engine == SpeechEngine::Flite && voice.name != "rms";
+}
+
+SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
+                              const SpeakingStyle& style) {
+    if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text, style);
+    return Espeak::instance().speak(espeak_voice_name(voice, language), text, style.duration_stretch);
 }
 
 } // namespace corvina::speech

@@ -2,6 +2,7 @@
 // The synthetic voices that a cloned voice starts from: the four flite voices of Debian and a few
 // espeak-ng variants. espeak-ng also speaks every language that is not English.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,18 @@ inline constexpr std::array espeak_variants{
     BaseVoice{SpeechEngine::Espeak, "f4"},
 };
 
+// How a voice is asked to speak. The flite voices other than rms take an intonation target (mean and
+// spread of the fundamental) and synthesise at it directly, which sounds far cleaner than moving the
+// pitch afterwards; every voice takes a speaking rate.
+struct SpeakingStyle {
+    std::optional<float> pitch_mean_hz;   // where the voice's intonation centres; none keeps its own
+    std::optional<float> pitch_stddev_hz; // how far it moves around that centre; none keeps its own
+    float duration_stretch = 1.0f;        // above 1 speaks slower
+};
+
+// Whether `speak` honours SpeakingStyle's pitch fields for this voice.
+bool takes_pitch_target(const BaseVoice& voice);
+
 // The voice used when there is nothing to match.
 inline constexpr BaseVoice default_voice = flite_voices[0];
 
@@ -39,6 +52,7 @@ std::string voice_label(const BaseVoice& voice, std::string_view language);
 // Speaks `text` with the voice; `language` is an espeak-ng language name and matters for espeak-ng only.
 // The engines keep global state, so each serves one call at a time. Fails with ErrorKind::Internal when an
 // engine cannot be initialised, lacks the voice or fails to speak.
-SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text);
+SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
+                              const SpeakingStyle& style = {});
 
 } // namespace corvina::speech

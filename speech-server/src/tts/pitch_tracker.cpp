@@ -10,6 +10,14 @@ constexpr float dip_threshold = 0.15f;     // cumulative-mean-normalised differe
 constexpr float quiet_below_peak_db = 35.0f; // frames this far under the loudest are not analysed
 constexpr std::size_t minimum_voiced_frames = 5;
 
+constexpr float mad_to_standard_deviation = 1.4826f; // for normally distributed values
+
+float median_in_place(std::vector<float>& values) {
+    auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 float mean_square(std::span<const float> frame) {
     double sum = 0.0;
     for (float sample : frame) sum += double(sample) * sample;
@@ -94,9 +102,16 @@ std::optional<float> median_of_voiced(std::span<const float> pitch_track) {
     for (float hz : pitch_track)
         if (hz > 0.0f) voiced.push_back(hz);
     if (voiced.size() < minimum_voiced_frames) return std::nullopt;
-    auto middle = voiced.begin() + std::ptrdiff_t(voiced.size() / 2);
-    std::nth_element(voiced.begin(), middle, voiced.end());
-    return *middle;
+    return median_in_place(voiced);
+}
+
+std::optional<float> spread_of_voiced(std::span<const float> pitch_track) {
+    const auto median = median_of_voiced(pitch_track);
+    if (!median) return std::nullopt;
+    std::vector<float> deviations;
+    for (float hz : pitch_track)
+        if (hz > 0.0f) deviations.push_back(std::abs(std::log(hz / *median)));
+    return mad_to_standard_deviation * median_in_place(deviations);
 }
 
 } // namespace corvina::speech

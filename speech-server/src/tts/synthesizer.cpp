@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tts/formant_search.hpp"
+#include "audio/resample.hpp"
 #include "tts/language_guess.hpp"
 #include "tts/noise_suppressor.hpp"
+#include "tts/pitch_tracker.hpp"
 #include "tts/voice_transform.hpp"
 
 namespace corvina::speech {
@@ -17,42 +18,13 @@ constexpr const char* calibration_text =
     "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background. "
     "It is easy to tell the depth of a well. These days a chicken leg is a rare dish.";
 
-// Choosing a base voice: pitch shifts cost naturalness, and lowering the pitch by more than about a
-// fifth breaks the formant-preserving shift (the envelope comes out far from the original), so voices
-// that would need that are taken only when no other voice is left.
-constexpr float distance_per_octave = 8.0f;
-constexpr float lowest_comfortable_pitch_scale = 0.8f;
-constexpr float distance_when_uncomfortable = 1000.0f;
-constexpr double lowest_pitch_scale = 0.5, highest_pitch_scale = 2.0;
-// The calibration speaks other words than the request, so the best few by calibration are tried on the
-// request's own text before one is chosen.
-constexpr std::size_t voices_tried = 3;
 constexpr float output_peak = 0.89f; // -1 dBFS
-
-// How far from the reference a voice is expected to end: its distance after the formant shift, plus
-// what its pitch shift costs.
-float expected_distance(float distance_after_formant_shift, float pitch_scale) {
-    float distance = distance_after_formant_shift + distance_per_octave * std::abs(std::log2(pitch_scale));
-    if (pitch_scale < lowest_comfortable_pitch_scale) distance += distance_when_uncomfortable;
-    return distance;
-}
-
-float pitch_scale_between(const VoiceProfile& from, const VoiceProfile& to) {
-    if (!from.median_pitch_hz || !to.median_pitch_hz) return 1.0f;
-    return float(std::clamp(double(*to.median_pitch_hz / *from.median_pitch_hz), lowest_pitch_scale, highest_pitch_scale));
-}
-
-std::string percent(double factor) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%+.0f%%", (factor - 1.0) * 100.0);
-    return text;
-}
-
-std::string scale(double factor) {
-    char text[16];
-    std::snprintf(text, sizeof text, "x%.2f", factor);
-    return text;
-}
+constexpr int pitch_check_rate = 8000;
+// A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
+// cleaner than any correction. Corrections of a voice that took the target stay small.
+constexpr float pitch_tolerance = 0.03f;
+constexpr float largest_correction_semitones = 2.0f;
+constexpr float formant_tolerance = 0.02f;
 
 bool speaks_english(std::string_view language) { return language == english; }
 
@@ -60,104 +32,143 @@ Unexpected<SpeechError> nothing_to_say() {
     return fail(ErrorKind::InvalidField, "The text holds nothing that can be spoken");
 }
 
-} // namespace
+std::string formatted(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
 
-namespace {
+SpeechResult<std::optional<float>> median_pitch_of(const MonoAudio& audio) {
+    const auto low = resample(audio, pitch_check_rate);
+    if (!low) return Unexpected{low.error()};
+    return median_pitch(low->samples, low->sample_rate);
+}
 
-SpeechResult<VoiceProfile> speak_and_analyse(const BaseVoice& voice, std::string_view language, const std::string& text) {
-    const auto speech = speak(voice, language, text);
-    if (!speech) return Unexpected{speech.error()};
-    return analyse_voice(*speech);
+SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
+    const auto own = speak(voice, english, calibration_text);
+    if (!own) return Unexpected{own.error()};
+    auto profile = analyse_voice(*own);
+    if (!profile) return Unexpected{profile.error()};
+    CalibratedVoice calibrated{voice, std::move(*profile), 1.0f};
+    const auto own_pitch = calibrated.profile.median_pitch_hz;
+    if (takes_pitch_target(voice) && own_pitch) {
+        const auto targeted = speak(voice, english, calibration_text,
+                                    {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f});
+        if (!targeted) return Unexpected{targeted.error()};
+        const auto heard = median_pitch_of(*targeted);
+        if (!heard) return Unexpected{heard.error()};
+        if (*heard) calibrated.pitch_response = **heard / *own_pitch;
+    }
+    return calibrated;
+}
+
+const CalibratedVoice& calibration_of(const std::vector<CalibratedVoice>& voices, const BaseVoice& voice) {
+    return *std::find_if(voices.begin(), voices.end(), [&](const CalibratedVoice& calibrated) {
+        return calibrated.voice.engine == voice.engine && calibrated.voice.name == voice.name;
+    });
+}
+
+// The plan as the user sees it in the backend tag.
+std::string describe(const VoicePlan& plan, std::string_view language) {
+    std::string text = voice_label(plan.voice, language) + ": pitch " + formatted("%.0f Hz", plan.pitch_hz) +
+                       formatted(" (%+.1f st)", 12.0 * std::log2(plan.pitch_hz / plan.base_pitch_hz));
+    text += ", formants " + formatted("x%.2f", plan.formant_scale) + ", pace " + formatted("x%.2f", 1.0 / plan.duration_stretch);
+    text += plan.uncertainty.empty() ? " (approximate match)" : " (approximate match; uncertain estimate: " + plan.uncertainty + ")";
+    return text;
 }
 
 } // namespace
 
-const SpeechResult<std::vector<Synthesizer::CalibratedVoice>>& Synthesizer::calibrated_voices() {
+const SpeechResult<std::vector<CalibratedVoice>>& Synthesizer::calibrated_voices() {
     std::call_once(m_calibrated, [this] {
-        std::vector<CalibratedVoice> voices;
         std::vector<BaseVoice> all_voices(flite_voices.begin(), flite_voices.end());
         all_voices.insert(all_voices.end(), espeak_variants.begin(), espeak_variants.end());
+        std::vector<CalibratedVoice> voices;
         for (const BaseVoice& voice : all_voices) {
-            auto profile = speak_and_analyse(voice, english, calibration_text);
-            if (!profile) {
-                m_voices.emplace(Unexpected{std::move(profile).error()});
+            auto calibrated = calibrate(voice);
+            if (!calibrated) {
+                m_voices.emplace(Unexpected{std::move(calibrated).error()});
                 return;
             }
-            voices.push_back({voice, std::move(*profile)});
+            voices.push_back(std::move(*calibrated));
         }
         m_voices.emplace(std::move(voices));
     });
     return *m_voices;
 }
 
-SpeechResult<std::vector<BaseVoice>> Synthesizer::shortlist(const VoiceProfile& reference, std::string_view language) {
+SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise) {
+    ++m_references_analysed;
+    if (denoise) {
+        auto denoised = suppress_noise(std::move(reference));
+        if (!denoised) return Unexpected{std::move(denoised).error()};
+        reference = std::move(*denoised);
+    }
+    const auto analysed = analyse_voice(reference);
+    if (!analysed) return Unexpected{analysed.error()};
+    const VoiceProfile& profile = *analysed;
+    if (!profile.median_pitch_hz)
+        return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
     const auto& calibrated = calibrated_voices();
     if (!calibrated) return Unexpected{calibrated.error()};
-    std::vector<std::pair<float, BaseVoice>> ranked;
-    for (const auto& candidate : *calibrated) {
-        // flite speaks English only; espeak-ng's variants keep their timbre in every language.
-        if (candidate.voice.engine == SpeechEngine::Flite && !speaks_english(language)) continue;
-        const float after_shift = best_formant_scale(candidate.profile.frames, reference.timbre).distance;
-        ranked.emplace_back(expected_distance(after_shift, pitch_scale_between(candidate.profile, reference)),
-                            candidate.voice);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<BaseVoice> voices;
-    for (std::size_t i = 0; i < ranked.size() && i < voices_tried; ++i) voices.push_back(ranked[i].second);
-    return voices;
+    const auto& voices = *calibrated;
+    const std::span<const CalibratedVoice> flite(voices.data(), flite_voices.size());
+    const std::span<const CalibratedVoice> espeak(voices.data() + flite_voices.size(), espeak_variants.size());
+    return ReferenceVoice{plan_voice(profile, flite), plan_voice(profile, espeak)};
 }
 
-SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {
-    const std::string language = guess_language(input.text);
-
-    if (!input.reference) {
+SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {
+    const std::string language = guess_language(text);
+    if (!matched) {
         const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
-        auto speech = speak(voice, language, input.text);
+        auto speech = speak(voice, language, text);
         if (!speech) return Unexpected{std::move(speech).error()};
         if (speech->samples.empty()) return nothing_to_say();
         normalise_peak(*speech, output_peak);
         return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
     }
 
-    if (input.denoise_reference) {
-        auto denoised = suppress_noise(std::move(*input.reference));
-        if (!denoised) return Unexpected{std::move(denoised).error()};
-        input.reference = std::move(*denoised);
+    const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
+    const auto& calibrated = calibrated_voices();
+    if (!calibrated) return Unexpected{calibrated.error()};
+    const CalibratedVoice& base = calibration_of(*calibrated, plan.voice);
+    SpeakingStyle style{.pitch_mean_hz = std::nullopt, .pitch_stddev_hz = std::nullopt, .duration_stretch = plan.duration_stretch};
+    const bool takes_target = takes_pitch_target(plan.voice);
+    if (takes_target) {
+        style.pitch_mean_hz = plan.pitch_hz / base.pitch_response;
+        if (plan.pitch_spread) style.pitch_stddev_hz = plan.pitch_hz * *plan.pitch_spread / base.pitch_response;
     }
-    const auto analysed_reference = analyse_voice(*input.reference);
-    if (!analysed_reference) return Unexpected{analysed_reference.error()};
-    const VoiceProfile& reference = *analysed_reference;
-    if (!reference.median_pitch_hz)
-        return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
-    const auto candidates = shortlist(reference, language);
-    if (!candidates) return Unexpected{candidates.error()};
+    auto spoken = speak(plan.voice, language, text, style);
+    if (!spoken) return Unexpected{std::move(spoken).error()};
+    MonoAudio speech = std::move(*spoken);
+    if (speech.samples.empty()) return nothing_to_say();
 
-    struct Attempt {
-        BaseVoice voice;
-        MonoAudio speech;
-        VoiceTransform transform;
-        float expected_distance;
-    };
-    std::optional<Attempt> best;
-    for (const BaseVoice& voice : *candidates) {
-        auto speech = speak(voice, language, input.text);
-        if (!speech) return Unexpected{std::move(speech).error()};
-        if (speech->samples.empty()) return nothing_to_say();
-        const auto spoken = analyse_voice(*speech);
-        if (!spoken) return Unexpected{spoken.error()};
-        const FormantMatch formants = best_formant_scale(spoken->frames, reference.timbre);
-        const float pitch_scale = pitch_scale_between(*spoken, reference);
-        const float expected = expected_distance(formants.distance, pitch_scale);
-        if (!best || expected < best->expected_distance)
-            best = Attempt{voice, std::move(*speech), {pitch_scale, formants.scale}, expected};
+    // The sentence's own pitch decides only how far it still is from the planned pitch.
+    VoiceTransform transform{.pitch_scale = 1.0, .formant_scale = plan.formant_scale};
+    const auto spoken_hz = median_pitch_of(speech);
+    if (!spoken_hz) return Unexpected{spoken_hz.error()};
+    if (*spoken_hz) {
+        const float needed = plan.pitch_hz / **spoken_hz;
+        if (std::abs(needed - 1.0f) > pitch_tolerance) {
+            const float reach = takes_target ? std::exp2(largest_correction_semitones / 12.0f)
+                                             : std::exp2(PlanBounds{}.largest_pitch_shift_semitones / 12.0f);
+            transform.pitch_scale = std::clamp(needed, 1.0f / reach, reach);
+        }
     }
+    if (transform.pitch_scale != 1.0 || std::abs(transform.formant_scale - 1.0) > formant_tolerance) {
+        auto transformed = transform_voice(speech, transform);
+        if (!transformed) return Unexpected{std::move(transformed).error()};
+        speech = std::move(*transformed);
+    }
+    normalise_peak(speech, output_peak);
+    return SynthesisOutput{std::move(speech), describe(plan, language)};
+}
 
-    auto matched = transform_voice(best->speech, best->transform);
+SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {
+    if (!input.reference) return speak_as(input.text, nullptr);
+    auto matched = match(std::move(*input.reference), input.denoise_reference);
     if (!matched) return Unexpected{std::move(matched).error()};
-    normalise_peak(*matched, output_peak);
-    return SynthesisOutput{std::move(*matched), voice_label(best->voice, language) + " + rubberband: pitch " +
-                                                   percent(best->transform.pitch_scale) + ", formants " +
-                                                   scale(best->transform.formant_scale) + " (approximate match)"};
+    return speak_as(input.text, &*matched);
 }
 
 } // namespace corvina::speech

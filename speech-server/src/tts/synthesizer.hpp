@@ -1,6 +1,8 @@
 #pragma once
-// Speech in a voice that approximates a reference recording: the closest base voice by timbre and
-// pitch, its formants shifted towards the reference's, its pitch moved to the reference's median.
+// Speech in a voice that approximates a reference recording. The reference is analysed once into a
+// ReferenceVoice (the decisions for every sentence); each sentence is then spoken by the chosen base
+// voice at the planned pitch, pitch movement and pace, with its formants moved towards the reference's.
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -9,9 +11,15 @@
 #include "audio/mono_audio.hpp"
 #include "common/speech_error.hpp"
 #include "tts/base_voices.hpp"
-#include "tts/voice_profile.hpp"
+#include "tts/voice_plan.hpp"
 
 namespace corvina::speech {
+
+// The voice chosen for one reference: flite speaks English; espeak-ng speaks every other language.
+struct ReferenceVoice {
+    VoicePlan english;
+    VoicePlan other_languages;
+};
 
 struct SynthesisInput {
     std::string text;
@@ -29,22 +37,25 @@ public:
     // Analyses the base voices now rather than in the first synthesis; safe to call from any thread.
     void prepare() { calibrated_voices(); }
 
+    // Noise suppression (when asked), analysis and the choice of voice for a reference. Fails when the
+    // reference holds too little voiced speech.
+    SpeechResult<ReferenceVoice> match(MonoAudio reference, bool denoise);
+    // Speaks `text` in the matched voice, or in the default voice when there is none.
+    SpeechResult<SynthesisOutput> speak_as(const std::string& text, const ReferenceVoice* voice);
+    // match() and speak_as() in one, for a reference that is used once.
     SpeechResult<SynthesisOutput> synthesise(SynthesisInput input);
 
-private:
-    struct CalibratedVoice {
-        BaseVoice voice;
-        VoiceProfile profile;
-    };
+    // How many references match() has analysed: lets callers observe that a cached voice skipped it.
+    std::size_t references_analysed() const { return m_references_analysed; }
 
+private:
     // Each base voice analysed once, on the same sentences, the first time a voice is matched; an engine
     // that fails then fails every match after.
     const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
-    // The base voices most likely to match, best first, judged on the calibration.
-    SpeechResult<std::vector<BaseVoice>> shortlist(const VoiceProfile& reference, std::string_view language);
 
     std::once_flag m_calibrated;
     std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;
+    std::atomic<std::size_t> m_references_analysed = 0;
 };
 
 } // namespace corvina::speech

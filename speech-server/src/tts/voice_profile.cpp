@@ -1,9 +1,11 @@
 #include "tts/voice_profile.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/resample.hpp"
 #include "tts/pitch_tracker.hpp"
+#include "tts/speaking_rate.hpp"
 
 namespace corvina::speech {
 
@@ -11,6 +13,23 @@ namespace {
 
 // Speech's fundamental lies far below 4 kHz, and YIN's cost grows with the square of the rate.
 constexpr int pitch_tracking_rate = 8000;
+constexpr std::size_t loudness_frame = 160; // 10 ms at 16 kHz
+// The loud end and the quiet end of the frames' loudness, as fractions of the sorted frames: robust to
+// a few clicks and to a few digital-silence frames.
+constexpr double loud_quantile = 0.95, quiet_quantile = 0.10;
+
+float loudness_range_db(const std::vector<float>& samples) {
+    std::vector<float> frames;
+    for (std::size_t start = 0; start + loudness_frame <= samples.size(); start += loudness_frame) {
+        double sum = 0.0;
+        for (std::size_t i = start; i < start + loudness_frame; ++i) sum += double(samples[i]) * samples[i];
+        frames.push_back(float(10.0 * std::log10(sum / loudness_frame + 1e-10)));
+    }
+    if (frames.size() < 2) return 0.0f;
+    std::sort(frames.begin(), frames.end());
+    auto at = [&](double quantile) { return frames[std::size_t(quantile * double(frames.size() - 1))]; };
+    return at(loud_quantile) - at(quiet_quantile);
+}
 
 } // namespace
 
@@ -26,6 +45,10 @@ SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
 
     VoiceProfile profile;
     profile.median_pitch_hz = median_of_voiced(pitch);
+    profile.pitch_spread = spread_of_voiced(pitch);
+    profile.syllable_rate = syllable_rate(analysed->samples, analysed->sample_rate, pitch);
+    profile.voiced_frame_count = std::size_t(std::count(voiced.begin(), voiced.end(), true));
+    profile.loudness_range_db = loudness_range_db(analysed->samples);
     profile.frames = voiced_frames(analysed->samples, voiced);
     profile.timbre = mean_cepstrum(profile.frames);
     return profile;

@@ -1,5 +1,6 @@
 #pragma once
-// What the matching compares between two voices: the median pitch and the mean cepstrum.
+// What the matching compares between two voices: pitch (centre and movement), speaking rate, timbre,
+// and how much of the estimate can be trusted (voiced frames heard, background noise).
 #include <optional>
 
 #include "audio/mono_audio.hpp"
@@ -10,8 +11,12 @@ namespace corvina::speech {
 
 struct VoiceProfile {
     std::optional<float> median_pitch_hz; // none when too little of the audio is voiced
+    std::optional<float> pitch_spread;    // standard deviation of ln(pitch); see spread_of_voiced
+    std::optional<float> syllable_rate;   // syllables per second of speaking; see speaking_rate.hpp
+    std::size_t voiced_frame_count = 0;   // 10 ms frames with a pitch
+    float loudness_range_db = 0.0f;       // loud speech over the quietest frames: low when noise fills the pauses
     Cepstrum timbre{};
-    SpectralFrames frames;                 // the speech frames the timbre was averaged over
+    SpectralFrames frames;                // the speech frames the timbre was averaged over
 };
 
 // Audio at any rate; it is analysed at 16 kHz. Fails when the audio cannot be resampled.

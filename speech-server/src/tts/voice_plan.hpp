@@ -1,0 +1,53 @@
+#pragma once
+// Every decision about the voice that speaks for a reference — base voice, pitch, pitch movement,
+// formants, pace — taken from the reference alone, so that all sentences spoken for it sound like one
+// person. Clear speech comes before likeness: no voice is bent far from its own pitch or envelope.
+#include <optional>
+#include <span>
+#include <string>
+
+#include "tts/base_voices.hpp"
+#include "tts/formant_search.hpp"
+#include "tts/voice_profile.hpp"
+
+namespace corvina::speech {
+
+// A base voice as analysed once on the same calibration sentences.
+struct CalibratedVoice {
+    BaseVoice voice;
+    VoiceProfile profile;         // spoken in its own style
+    float pitch_response = 1.0f;  // median pitch heard / pitch target asked for (voices that take one)
+};
+
+struct VoicePlan {
+    BaseVoice voice = default_voice;
+    float base_pitch_hz = 0.0f;           // the base voice's own median pitch
+    float pitch_hz = 0.0f;                // the median pitch every sentence is brought to
+    std::optional<float> pitch_spread;    // the pitch movement to speak with (see spread_of_voiced); none keeps the voice's
+    float formant_scale = 1.0f;           // envelope factor applied to the base voice
+    float duration_stretch = 1.0f;        // above 1 speaks slower than the base voice
+    std::string uncertainty;              // why the estimate is not trusted ("short reference", …); empty when it is
+};
+
+// The limits that keep the output clear.
+struct PlanBounds {
+    float largest_pitch_shift_semitones = 5.0f;
+    // Speech is understood best with an envelope near the middle of the adult range: a high base voice
+    // may have its formants lowered a little and a low one raised, never the other way.
+    float high_voice_from_hz = 150.0f;
+    FormantRange high_voice_formants{0.90f, 1.02f};
+    FormantRange low_voice_formants{0.98f, 1.12f};
+    // Above this synthetic speech grows hard to understand, so higher references are spoken here.
+    float highest_pitch_hz = 215.0f;
+    float lowest_stretch = 0.82f, highest_stretch = 1.25f;
+    float lowest_spread = 0.04f, highest_spread = 0.20f;
+    // Evidence below which the estimate counts as uncertain and only the pitch is matched.
+    std::size_t fewest_voiced_frames = 60;
+    float least_loudness_range_db = 24.0f;
+    float largest_trusted_spread = 0.35f;
+};
+
+// `reference` must have a median pitch; `voices` are the candidates (not empty).
+VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVoice> voices, const PlanBounds& bounds = {});
+
+} // namespace corvina::speech

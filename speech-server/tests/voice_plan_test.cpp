@@ -1,0 +1,79 @@
+#include "tts/voice_plan.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace corvina::speech {
+namespace {
+
+// Base voices known only by their pitch: enough for references whose timbre is not trusted.
+std::vector<CalibratedVoice> voices_at(std::initializer_list<float> pitches) {
+    std::vector<CalibratedVoice> voices;
+    for (float hz : pitches) {
+        CalibratedVoice voice{default_voice, {}, 1.0f};
+        voice.profile.median_pitch_hz = hz;
+        voice.profile.syllable_rate = 4.0f;
+        voices.push_back(voice);
+    }
+    return voices;
+}
+
+VoiceProfile short_reference(float pitch_hz) {
+    VoiceProfile reference;
+    reference.median_pitch_hz = pitch_hz;
+    reference.pitch_spread = 0.1f;
+    reference.syllable_rate = 6.0f;
+    reference.voiced_frame_count = 20;
+    reference.loudness_range_db = 40.0f;
+    return reference;
+}
+
+float semitones(float to_hz, float from_hz) { return 12.0f * std::log2(to_hz / from_hz); }
+
+TEST(VoicePlan, StartsFromTheVoiceNearestInPitchAndShiftsItNoFurtherThanTheBound) {
+    const auto voices = voices_at({91.0f, 103.0f, 122.0f, 169.0f});
+    struct Case {
+        float reference_hz;
+        float base_hz;
+        float planned_hz;
+    };
+    for (const Case& test : {
+             Case{100.0f, 103.0f, 100.0f},
+             Case{75.0f, 91.0f, 75.0f},
+             Case{55.0f, 91.0f, 91.0f / std::exp2(5.0f / 12.0f)}, // deeper than any voice goes: clamped
+             Case{150.0f, 169.0f, 150.0f},
+             Case{210.0f, 169.0f, 210.0f},
+             Case{320.0f, 169.0f, 215.0f}, // above the clear range: spoken at its top
+         }) {
+        const VoicePlan plan = plan_voice(short_reference(test.reference_hz), voices);
+        EXPECT_FLOAT_EQ(plan.base_pitch_hz, test.base_hz) << test.reference_hz;
+        EXPECT_NEAR(plan.pitch_hz, test.planned_hz, 0.01f) << test.reference_hz;
+        EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), 5.0f + 1e-4f) << test.reference_hz;
+    }
+}
+
+TEST(VoicePlan, AnUncertainEstimateMatchesThePitchOnly) {
+    const auto voices = voices_at({103.0f, 169.0f});
+    VoiceProfile noisy = short_reference(180.0f);
+    noisy.voiced_frame_count = 500;
+    noisy.loudness_range_db = 12.0f;
+    for (const auto& [reference, reason] : {std::pair{short_reference(180.0f), "short reference"}, std::pair{noisy, "noisy reference"}}) {
+        const VoicePlan plan = plan_voice(reference, voices);
+        EXPECT_EQ(plan.uncertainty, reason);
+        EXPECT_FLOAT_EQ(plan.pitch_hz, 180.0f);
+        EXPECT_EQ(plan.formant_scale, 1.0f);
+        EXPECT_EQ(plan.duration_stretch, 1.0f);
+        EXPECT_FALSE(plan.pitch_spread);
+    }
+}
+
+TEST(VoicePlan, AnUnsteadyPitchEstimateIsMarkedUncertain) {
+    VoiceProfile reference = short_reference(120.0f);
+    reference.voiced_frame_count = 500;
+    reference.pitch_spread = 0.6f;
+    EXPECT_EQ(plan_voice(reference, voices_at({120.0f})).uncertainty, "unsteady pitch");
+}
+
+} // namespace
+} // namespace corvina::speech
