@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "corvina/result.hpp"
+
 namespace corvina::speech {
 
 // c1 … c12: the spectral envelope's shape without its overall level (c0).
@@ -23,8 +25,8 @@ struct SpectralFrames {
 };
 
 // `samples` at SpectralFrames::sample_rate; frame i starts at sample 160 i (a 10 ms hop) and is kept
-// when `voiced[i]` is true.
-SpectralFrames voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced);
+// when `voiced[i]` is true. Fails only when FFmpeg cannot make the transform.
+Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced);
 
 // The mean cepstrum of the frames after scaling every frequency by `formant_scale` (1 leaves them as they are).
 Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <stdexcept>
+#include <string>
 
 extern "C" {
 #include <libavutil/tx.h>
@@ -13,15 +13,21 @@ namespace corvina::speech {
 
 void Periodogram::TransformDeleter::operator()(AVTXContext* context) const { av_tx_uninit(&context); }
 
-Periodogram::Periodogram(int frame_length, int fft_size)
-    : m_window(std::size_t(frame_length)), m_input(std::size_t(fft_size)), m_complex(std::size_t(fft_size + 2)),
-      m_power(std::size_t(fft_size / 2 + 1)) {
-    if (frame_length <= 0 || frame_length > fft_size) throw std::invalid_argument("frame longer than the FFT");
+Result<std::unique_ptr<Periodogram>> Periodogram::create(int frame_length, int fft_size) {
+    if (frame_length <= 0 || frame_length > fft_size)
+        return Error{"a frame of " + std::to_string(frame_length) + " samples does not fit an FFT of " +
+                     std::to_string(fft_size)};
     AVTXContext* context = nullptr;
+    RunTransform run = nullptr;
     const float scale = 1.0f;
-    if (av_tx_init(&context, &m_run, AV_TX_FLOAT_RDFT, 0, fft_size, &scale, AV_TX_UNALIGNED) < 0)
-        throw std::runtime_error("FFT of size " + std::to_string(fft_size) + " unavailable");
-    m_transform.reset(context);
+    if (av_tx_init(&context, &run, AV_TX_FLOAT_RDFT, 0, fft_size, &scale, AV_TX_UNALIGNED) < 0)
+        return Error{"FFmpeg has no real FFT of size " + std::to_string(fft_size)};
+    return std::unique_ptr<Periodogram>(new Periodogram(frame_length, fft_size, Transform(context), run));
+}
+
+Periodogram::Periodogram(int frame_length, int fft_size, Transform transform, RunTransform run)
+    : m_transform(std::move(transform)), m_run(run), m_window(std::size_t(frame_length)),
+      m_input(std::size_t(fft_size)), m_complex(std::size_t(fft_size + 2)), m_power(std::size_t(fft_size / 2 + 1)) {
     for (std::size_t i = 0; i < m_window.size(); ++i)
         m_window[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * double(i) / double(frame_length)));
 }

@@ -4,14 +4,17 @@
 #include <span>
 #include <vector>
 
+#include "corvina/result.hpp"
+
 struct AVTXContext;
 
 namespace corvina::speech {
 
 class Periodogram {
 public:
-    // `fft_size` must be a power of two no smaller than `frame_length`; frames are zero-padded to it.
-    Periodogram(int frame_length, int fft_size);
+    // Frames are zero-padded to `fft_size`, which must be no smaller than `frame_length`. Fails when the sizes
+    // do not fit or FFmpeg has no real transform of that size.
+    static Result<std::unique_ptr<Periodogram>> create(int frame_length, int fft_size);
     ~Periodogram();
     Periodogram(const Periodogram&) = delete;
     Periodogram& operator=(const Periodogram&) = delete;
@@ -27,9 +30,13 @@ private:
     struct TransformDeleter {
         void operator()(AVTXContext* context) const;
     };
+    using Transform = std::unique_ptr<AVTXContext, TransformDeleter>;
+    using RunTransform = void (*)(AVTXContext*, void*, void*, std::ptrdiff_t);
 
-    std::unique_ptr<AVTXContext, TransformDeleter> m_transform;
-    void (*m_run)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
+    Periodogram(int frame_length, int fft_size, Transform transform, RunTransform run);
+
+    Transform m_transform;
+    RunTransform m_run;
     std::vector<float> m_window;
     std::vector<float> m_input;
     std::vector<float> m_complex;

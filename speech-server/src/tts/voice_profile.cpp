@@ -49,7 +49,9 @@ SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
     profile.syllable_rate = syllable_rate(analysed->samples, analysed->sample_rate, pitch);
     profile.voiced_frame_count = std::size_t(std::count(voiced.begin(), voiced.end(), true));
     profile.loudness_range_db = loudness_range_db(analysed->samples);
-    profile.frames = voiced_frames(analysed->samples, voiced);
+    auto frames = voiced_frames(analysed->samples, voiced);
+    if (!frames) return fail(ErrorKind::Internal, "Cannot analyse the reference's spectrum: " + frames.error());
+    profile.frames = std::move(*frames);
     profile.timbre = mean_cepstrum(profile.frames);
     return profile;
 }
