@@ -4,7 +4,7 @@
 // while every heavy-job worker is busy. They have no peer; their goals bound the figures themselves.
 const { execFileSync } = require('node:child_process');
 const { Series } = require('./lib/stats');
-const { lessThan, below, notAbove, everyBelow, everyAtMost } = require('./lib/goals');
+const { lessThan, below, notAbove, everyBelow, everyAtMost, everyAtLeast } = require('./lib/goals');
 
 const GOALS = {
   wordErrorRate: notAbove(35, '%'),
@@ -13,7 +13,26 @@ const GOALS = {
   pitchError: everyAtMost(10, '%'),
   timbre: lessThan(1.0, 'default voice'),
   health: everyBelow(100, 'ms'),
+  werOverDefault: everyAtMost(5, 'points'),
+  pitchStability: everyAtMost(8, '%'),
+  rateError: everyAtMost(15, '%'),
+  repeatSaving: everyAtLeast(30, '%'),
 };
+
+// Per reference set (tuning, held-out): the matched voice's bounds, each reference a sample.
+function addVoiceSetRows(table, sets) {
+  for (const [name, set] of Object.entries(sets)) {
+    const percent = (values) => values.map((value) => 100 * value);
+    table.add({ measure: `6 voice (${name}): WER over the default voice's`,
+      subject: series('WER over default', 'points', percent(set.wer_over_default)), goal: GOALS.werOverDefault });
+    table.add({ measure: `6 voice (${name}): pitch spread between sentences`,
+      subject: series('pitch spread', '%', percent(set.pitch_stability)), goal: GOALS.pitchStability });
+    table.add({ measure: `6 voice (${name}): speaking rate off the reference's`,
+      subject: series('rate error', '%', percent(set.rate_error.map(Math.abs))), goal: GOALS.rateError });
+    table.add({ measure: `6 voice (${name}): repeated request cheaper by`,
+      subject: series('saving', '%', percent(set.repeat_saving)), goal: GOALS.repeatSaving });
+  }
+}
 
 function series(label, unit, values) {
   const result = new Series(label, unit);
@@ -40,6 +59,7 @@ async function measureSpeech({ program, table, section, requireFile }) {
     table.add({ measure: '6 synthesis: MFCC distance to the reference',
       subject: series('matched', '', synthesis.mfcc_distance_matched),
       peer: series('default voice', '', synthesis.mfcc_distance_default_voice), goal: GOALS.timbre });
+    addVoiceSetRows(table, synthesis.sets);
     table.add({ measure: `6 /health latency, ${load.heavy_job_workers} heavy jobs busy`,
       subject: series('latency', 'ms', load.latency_ms), goal: GOALS.health });
   });

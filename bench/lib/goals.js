@@ -8,5 +8,6 @@ const below = (bound, unit) => ({ text: `< ${bound} ${unit}`, met: (_, subject) 
 const notAbove = (bound, unit) => ({ text: `≤ ${bound} ${unit}`, met: (_, subject) => subject.median <= bound });
 const everyBelow = (bound, unit) => ({ text: `each < ${bound} ${unit}`, met: (_, subject) => subject.max < bound });
 const everyAtMost = (bound, unit) => ({ text: `each ≤ ${bound} ${unit}`, met: (_, subject) => subject.max <= bound });
+const everyAtLeast = (bound, unit) => ({ text: `each ≥ ${bound} ${unit}`, met: (_, subject) => subject.min >= bound });
 
-module.exports = { atMost, atLeast, lessThan, below, notAbove, everyBelow, everyAtMost };
+module.exports = { atMost, atLeast, lessThan, below, notAbove, everyBelow, everyAtMost, everyAtLeast };
