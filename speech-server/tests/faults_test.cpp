@@ -300,7 +300,14 @@ TEST_F(ScriptedServer, AThousandRequestsLeaveNoDescriptorsOrMemoryBehind) {
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(one_request(i)) << i;
     EXPECT_TRUE(eventually([&] { return descriptors() <= descriptors_before; }, 5s))
         << descriptors() << " descriptors open, " << descriptors_before << " before";
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(resident_kib() - memory_before, 4096) << "resident memory grew from " << memory_before << " KiB";
+#else
+    // AddressSanitizer keeps freed memory in quarantine, so the resident size grows without a leak there;
+    // leaks in that build are LeakSanitizer's to report when the server exits.
+    static_cast<void>(resident_kib);
+    static_cast<void>(memory_before);
+#endif
 }
 
 } // namespace
