@@ -72,7 +72,7 @@ TEST(Capacity, GivesEachRunningAndWaitingJobAThreadAndKeepsTheLightOnesApart) {
         const Capacity capacity = Capacity::for_jobs(jobs);
         EXPECT_EQ(capacity.running_jobs, jobs);
         EXPECT_EQ(capacity.waiting_jobs, jobs);
-        EXPECT_EQ(capacity.http_threads - capacity.running_jobs - capacity.waiting_jobs, Capacity::light_threads);
+        EXPECT_EQ(capacity.body_threads - capacity.running_jobs - capacity.waiting_jobs, Capacity::refusing_threads);
     }
 }
 

@@ -45,7 +45,8 @@ TEST(ServerOptions, HelpWinsOverEverythingElse) {
         EXPECT_TRUE(std::holds_alternative<ShowHelp>(*parsed));
     }
     EXPECT_NE(help_text().find("approximate voice matching"), std::string::npos);
-    EXPECT_NE(help_text().find("The server has 2N + 8 HTTP threads"), std::string::npos) << "the sizing rule";
+    EXPECT_NE(help_text().find("Requests with a body have 2N + 4 HTTP threads"), std::string::npos) << "the sizing rule";
+    EXPECT_NE(help_text().find("have 4 HTTP threads of their own"), std::string::npos) << "the light requests' share";
 }
 
 TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {

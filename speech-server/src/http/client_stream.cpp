@@ -13,9 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a kept-alive connection looks whether the server is stopping.
-constexpr auto stop_check_interval = std::chrono::milliseconds(50);
-
 // Each connection is served start to end by one thread, so its wish to close can live there.
 thread_local bool closing_after_answer = false;
 
@@ -31,12 +28,6 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
         port = ntohs(v6.sin6_port);
     }
     ip = text;
-}
-
-bool poll_once(int socket, short events, std::chrono::milliseconds limit) {
-    pollfd descriptor{.fd = socket, .events = events, .revents = 0};
-    const int ready = ::poll(&descriptor, 1, int(limit.count()));
-    return ready > 0 && (descriptor.revents & (events | POLLHUP | POLLERR)) != 0;
 }
 
 } // namespace
@@ -90,27 +81,42 @@ void ClientStream::get_local_ip_and_port(std::string& ip, int& port) const {
 
 void close_connection_after_answer() { closing_after_answer = true; }
 
-bool BudgetedServer::next_request_arrives(int socket) const {
-    const auto give_up = Clock::now() + m_keep_alive;
-    while (svr_sock_ != INVALID_SOCKET && Clock::now() < give_up)
-        if (poll_once(socket, POLLIN, stop_check_interval)) return true;
-    return false;
+BudgetedServer::BudgetedServer(std::chrono::milliseconds client_budget, std::chrono::seconds keep_alive, Threads threads)
+    : m_client_budget(client_budget), m_keep_alive(keep_alive) {
+    new_task_queue = [this, threads] {
+        m_dispatcher = new RequestDispatcher(threads.light, threads.body,
+                                             [this](const RequestDispatcher::Connection& connection) { serve_request(connection); });
+        return m_dispatcher;
+    };
 }
 
-// The same keep-alive loop as cpp-httplib's own, over a ClientStream.
+void BudgetedServer::close_listener() {
+    const socket_t listener = svr_sock_.exchange(INVALID_SOCKET);
+    if (listener == INVALID_SOCKET) return;
+    ::shutdown(listener, SHUT_RDWR);
+    ::close(listener);
+}
+
+// A new connection's first request head must arrive within the client budget.
 bool BudgetedServer::process_and_close_socket(socket_t socket) {
-    ClientStream stream(socket, m_client_budget);
-    bool served = true;
-    for (std::size_t left = keep_alive_max_count_; left > 0 && next_request_arrives(socket); --left) {
-        stream.begin_request();
-        closing_after_answer = false;
-        bool connection_closed = false;
-        served = process_request(stream, left == 1, connection_closed, {});
-        if (!served || connection_closed || closing_after_answer) break;
+    m_dispatcher->watch({socket, keep_alive_max_count_}, Clock::now() + m_client_budget);
+    return true;
+}
+
+// One request, then the connection goes back to wait for the next one (for as long as an idle kept-alive
+// connection is kept), unless it is to close.
+void BudgetedServer::serve_request(const RequestDispatcher::Connection& connection) {
+    ClientStream stream(connection.socket, m_client_budget);
+    closing_after_answer = false;
+    bool connection_closed = false;
+    const bool last = connection.requests_left <= 1;
+    const bool served = process_request(stream, last, connection_closed, {});
+    if (served && !last && !connection_closed && !closing_after_answer && svr_sock_ != INVALID_SOCKET) {
+        m_dispatcher->watch({connection.socket, connection.requests_left - 1}, Clock::now() + m_keep_alive);
+        return;
     }
-    ::shutdown(socket, SHUT_RDWR);
-    ::close(socket);
-    return served;
+    ::shutdown(connection.socket, SHUT_RDWR);
+    ::close(connection.socket);
 }
 
 } // namespace corvina::speech

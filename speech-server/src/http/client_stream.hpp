@@ -7,14 +7,13 @@
 
 #include <httplib.h>
 
+#include "http/request_dispatcher.hpp"
+
 namespace corvina::speech {
 
 class ClientStream final : public httplib::Stream {
 public:
-    ClientStream(int socket, std::chrono::milliseconds budget) : m_socket(socket), m_budget(budget), m_left(budget) {}
-
-    // Starts the budget afresh for the next request on the connection.
-    void begin_request() { m_left = m_budget; }
+    ClientStream(int socket, std::chrono::milliseconds budget) : m_socket(socket), m_left(budget) {}
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -29,7 +28,6 @@ private:
     bool wait_for(short events) const;
 
     int m_socket;
-    std::chrono::milliseconds m_budget;
     mutable std::chrono::steady_clock::duration m_left;
 };
 
@@ -37,19 +35,28 @@ private:
 // that a client done with its heavy request does not keep an HTTP thread waiting for its next one.
 void close_connection_after_answer();
 
-// cpp-httplib's server with each connection served through a ClientStream.
+// cpp-httplib's server with each request served through a ClientStream, and its connections waiting for
+// their requests in a RequestDispatcher instead of on HTTP threads.
 class BudgetedServer final : public httplib::Server {
 public:
-    BudgetedServer(std::chrono::milliseconds client_budget, std::chrono::seconds keep_alive)
-        : m_client_budget(client_budget), m_keep_alive(keep_alive) {}
+    struct Threads {
+        int light; // requests answered from their head alone
+        int body;  // requests with a body
+    };
+
+    BudgetedServer(std::chrono::milliseconds client_budget, std::chrono::seconds keep_alive, Threads threads);
+
+    // Stops serving, or makes serving end at once when it has not begun yet (cpp-httplib's own stop() does
+    // nothing then, and a stop asked for during start-up would be lost).
+    void close_listener();
 
 private:
     bool process_and_close_socket(socket_t socket) override;
-    // Waits for the next request on a kept-alive connection; false when none comes or the server stops.
-    bool next_request_arrives(int socket) const;
+    void serve_request(const RequestDispatcher::Connection& connection);
 
     std::chrono::milliseconds m_client_budget;
     std::chrono::seconds m_keep_alive;
+    RequestDispatcher* m_dispatcher = nullptr; // the task queue of the current listen, owned by cpp-httplib
 };
 
 } // namespace corvina::speech

@@ -118,9 +118,9 @@ std::string log_line(const httplib::Request& request, const httplib::Response& r
 
 HttpServer::HttpServer(const ServerOptions& options, const Capacity& capacity, SpeechApi& api, LogSink log)
     : m_options(options), m_api(api), m_cors(options.allowed_origins), m_log(std::move(log)),
-      m_server(std::make_unique<BudgetedServer>(std::chrono::seconds(options.client_timeout_seconds),
-                                                std::chrono::seconds(keep_alive_seconds))) {
-    m_server->new_task_queue = [threads = capacity.http_threads] { return new httplib::ThreadPool(std::size_t(threads)); };
+      m_server(std::make_unique<BudgetedServer>(
+          std::chrono::seconds(options.client_timeout_seconds), std::chrono::seconds(keep_alive_seconds),
+          BudgetedServer::Threads{.light = Capacity::light_threads, .body = capacity.body_threads})) {
     m_server->set_payload_max_length(m_options.max_body_bytes);
     // cpp-httplib's default also sets SO_REUSEPORT, which lets a second server bind the same port and
     // take half of the connections; a port in use must be an error instead.
@@ -250,6 +250,6 @@ Result<int> HttpServer::bind() {
 
 void HttpServer::serve() { m_server->listen_after_bind(); }
 
-void HttpServer::stop() { m_server->stop(); }
+void HttpServer::stop() { m_server->close_listener(); }
 
 } // namespace corvina::speech

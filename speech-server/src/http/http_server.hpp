@@ -13,11 +13,9 @@
 #include "service/capacity.hpp"
 #include "service/server_options.hpp"
 
-namespace httplib {
-class Server;
-}
-
 namespace corvina::speech {
+
+class BudgetedServer;
 
 class HttpServer {
 public:
@@ -44,7 +42,7 @@ private:
     CorsPolicy m_cors;
     std::optional<RequestGuard> m_guard; // made once the port is known
     LogSink m_log;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<BudgetedServer> m_server;
 };
 
 } // namespace corvina::speech

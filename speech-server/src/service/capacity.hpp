@@ -3,17 +3,20 @@
 namespace corvina::speech {
 
 struct Capacity {
-    // HTTP threads kept for light requests (/health, /v1/asr/status, preflights) and for clients still
-    // sending a request: heavy requests never hold them, so light ones never queue behind heavy ones.
-    static constexpr int light_threads = 8;
+    // HTTP threads for the requests answered from their head alone (/health, /v1/asr/status, preflights):
+    // they never take a request with a body, so light requests never queue behind heavy ones.
+    static constexpr int light_threads = 4;
+    // Body threads beyond the running and waiting jobs, for the requests that are refused (busy, not
+    // allowed, too large) while they read past their bodies.
+    static constexpr int refusing_threads = 4;
 
     int running_jobs;
     int waiting_jobs;
-    int http_threads;
+    int body_threads;
 
-    // N jobs run, N more wait for a worker, and each of those 2N holds one HTTP thread while its client
+    // N jobs run, N more wait for a worker, and each of those 2N holds one body thread while its client
     // waits for the answer; heavy requests beyond 2N are refused at once.
-    static constexpr Capacity for_jobs(int jobs) { return {jobs, jobs, 2 * jobs + light_threads}; }
+    static constexpr Capacity for_jobs(int jobs) { return {jobs, jobs, 2 * jobs + refusing_threads}; }
 };
 
 } // namespace corvina::speech

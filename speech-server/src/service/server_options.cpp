@@ -96,11 +96,13 @@ std::string help_text(const ServerOptions& defaults) {
            "  -h, --help            show this help\n"
            "\n"
            "Sizing: with --jobs N, N transcriptions and syntheses run at once and N more wait; one more\n"
-           "is refused at once with 503 and Retry-After. The server has 2N + " + std::to_string(Capacity::light_threads) +
-           " HTTP threads: one for each running or\n"
-           "waiting request, and " + std::to_string(Capacity::light_threads) +
-           " that heavy requests never take, for /health, /v1/asr/status, preflights\n"
-           "and clients still sending.\n"
+           "is refused at once with 503 and Retry-After. Requests with a body have 2N + " +
+           std::to_string(Capacity::refusing_threads) + " HTTP threads: one for\n"
+           "each running or waiting request, and " + std::to_string(Capacity::refusing_threads) +
+           " for those refused while they read past their body.\n"
+           "Requests without one (/health, /v1/asr/status, preflights) have " + std::to_string(Capacity::light_threads) +
+           " HTTP threads of their own.\n"
+           "A connection waits for its request head without holding a thread, for at most --client-timeout.\n"
            "\n"
            "Only requests addressed to this server (Host) and from allowed origins (Origin, when sent) are\n"
            "served; others get 403. Request bodies are JSON (Content-Type: application/json), else 415.\n"
