@@ -220,32 +220,63 @@ TEST_F(ScriptedServer, ClientsThatVanishMidBodyOrMidAnswerGiveTheirPlacesBack) {
     }, 5s)) << "both places are free again";
 }
 
+// Clients that send a request head byte by byte, a tenth of a second apart, until destroyed: half of them
+// the head of a /health request, half that of a synthesis.
+class HeadCrawlers {
+public:
+    HeadCrawlers(int port, int count) {
+        for (int i = 0; i < count; ++i) m_connections.push_back(std::make_unique<RawConnection>(port));
+        const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+        const std::string heads[] = {"GET /health HTTP/1.1\r\n" + host + "X-Slow: ",
+                                     "POST /v1/speech HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nX-Slow: "};
+        m_dribbler = std::async(std::launch::async, [this, heads] {
+            for (std::size_t i = 0; m_crawling; ++i) {
+                for (std::size_t c = 0; c < m_connections.size(); ++c) {
+                    const std::string& head = heads[c % 2];
+                    m_connections[c]->send(std::string(1, i < head.size() ? head[i] : 'a'));
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+        });
+    }
+    ~HeadCrawlers() {
+        m_crawling = false;
+        m_dribbler.get();
+    }
+
+    std::vector<std::unique_ptr<RawConnection>>& connections() { return m_connections; }
+
+private:
+    std::vector<std::unique_ptr<RawConnection>> m_connections;
+    std::atomic<bool> m_crawling = true;
+    std::future<void> m_dribbler;
+};
+
+// --jobs 1 gives 10 HTTP threads (4 light, 6 for bodies). A connection waits for its head without holding
+// one, so twice as many clients sending their heads byte by byte, for longer than the page waits, keep
+// neither /health nor a synthesis from being answered.
+TEST(PatientServer, HeadsSentByteByByteHoldNoHttpThread) {
+    const ServerProcess server({"--jobs", "1", "--client-timeout", "60"}, ServerProcess::scripted_server_binary());
+    HeadCrawlers crawlers(server.port(), 20);
+    const auto light = health(server.port());
+    ASSERT_TRUE(light) << httplib::to_string(light.error());
+    EXPECT_EQ(light->status, 200);
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(page_check_limit);
+    const auto heavy = client.Post("/v1/speech", synthesis("hello"), "application/json");
+    ASSERT_TRUE(heavy) << httplib::to_string(heavy.error());
+    EXPECT_EQ(heavy->status, 200);
+}
+
 TEST_F(ScriptedServer, SlowClientsAreCutOffAfterTheirBudget) {
     const auto budget = std::chrono::seconds(client_timeout_seconds);
     const auto slack = 3s;
 
-    // Headers byte by byte, on every HTTP thread at once (10 with --jobs 1): /health still gets its answer
-    // once their budget is spent.
-    std::vector<std::unique_ptr<RawConnection>> crawlers;
-    for (int i = 0; i < 10; ++i) crawlers.push_back(std::make_unique<RawConnection>(port()));
-    std::atomic<bool> crawling = true;
-    auto dribbler = std::async(std::launch::async, [&] {
-        const std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\nX-Slow: ";
-        for (std::size_t i = 0; crawling; ++i) {
-            for (auto& crawler : crawlers) crawler->send(std::string(1, i < head.size() ? head[i] : 'a'));
-            std::this_thread::sleep_for(100ms);
-        }
-    });
-    const auto started = Clock::now();
-    httplib::Client client("127.0.0.1", port());
-    client.set_read_timeout(budget + slack);
-    const auto light = client.Get("/health");
-    crawling = false;
-    dribbler.get();
-    ASSERT_TRUE(light) << httplib::to_string(light.error());
-    EXPECT_EQ(light->status, 200);
-    EXPECT_LT(Clock::now() - started, budget + slack);
-    for (auto& crawler : crawlers) EXPECT_TRUE(crawler->closed_by_server_within(slack));
+    // Heads byte by byte: each connection is closed once the budget for its head is spent.
+    {
+        HeadCrawlers crawlers(port(), 20);
+        for (auto& crawler : crawlers.connections()) EXPECT_TRUE(crawler->closed_by_server_within(budget + slack));
+    }
 
     // A body that stops half-way: its connection is closed after the budget.
     RawConnection stalled(port());
