@@ -6,14 +6,12 @@
 #include <signal.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "application_under_test.hpp"
 #include "virtual_display.hpp"
+#include "wait_until.hpp"
 
 namespace corvina::testing {
 namespace {
@@ -21,33 +19,16 @@ namespace {
 using namespace std::chrono_literals;
 
 // The web process of the application `parent`, if one runs.
-std::optional<pid_t> web_process(pid_t parent) {
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const pid_t pid = std::stoi(name);
-        std::string command;
-        std::getline(std::ifstream(entry.path() / "comm"), command);
-        if (command.starts_with("WebKitWebProces") && parent_of(pid) == parent) return pid;
-    }
-    return std::nullopt;
-}
+std::optional<pid_t> web_process(pid_t parent) { return child_named(parent, "WebKitWebProces"); }
 
-template <class Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
-// How much of the page's bottom band shows the page's own colours; the notice bar hides them.
-double page_colours_at_bottom(X11Client& x11, const Rect& page) {
+// The page's bottom band, where the notice bar shows.
+Rect bottom_band(const Rect& page) {
     constexpr int band = 30;
-    return page_colour_share(x11, {page.x, page.y + page.height - band, page.width, band});
+    return {page.x, page.y + page.height - band, page.width, band};
 }
+
+// How much of the bottom band shows the page's own colours; the notice bar hides them.
+double page_colours_at_bottom(X11Client& x11, const Rect& page) { return page_colour_share(x11, bottom_band(page)); }
 
 // The right part of the top bar, where the address field shows what the user typed into it.
 Rect address_area(const Rect& page) { return {page.x + page.width / 2, page.y, page.width / 2, 36}; }
@@ -79,13 +60,15 @@ TEST(DeadPage, IsLoadedAfreshWithANoticeAndNotAgainRightAfter) {
         << "the page was not loaded afresh: what the user typed is still shown";
     EXPECT_TRUE(wait_until([&] { return page_colours_at_bottom(x11, *page) < 0.5; }, 10s)) << "no notice shown";
 
-    // Right after the reload the page ends again: no reload this time, so no new web process.
+    // Right after the reload the page ends again: the notice changes to one that offers a reload, and the
+    // page is not reloaded by itself, so no new web process starts.
+    const Image first_notice = x11.capture(bottom_band(*page));
     ASSERT_EQ(kill(*second, SIGKILL), 0);
     ASSERT_TRUE(wait_until([&] { return web_process(pid) != second; }, 10s));
-    // A reload would start a process at once; this is ample time for one to appear.
-    std::this_thread::sleep_for(3s);
-    EXPECT_EQ(web_process(pid), std::nullopt) << "the page was reloaded again right after it ended";
+    EXPECT_TRUE(wait_until([&] { return x11.capture(bottom_band(*page)).pixels != first_notice.pixels; }, 10s))
+        << "the notice did not change after the second end";
     EXPECT_LT(page_colours_at_bottom(x11, *page), 0.5) << "no notice shown";
+    EXPECT_EQ(web_process(pid), std::nullopt) << "the page was reloaded again right after it ended";
 
     // The application stays and still ends the usual way.
     x11.press_keys({"Control_L", "q"});
