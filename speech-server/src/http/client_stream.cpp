@@ -83,12 +83,17 @@ void close_connection_after_answer() { closing_after_answer = true; }
 
 BudgetedServer::BudgetedServer(std::chrono::milliseconds client_budget, std::chrono::seconds keep_alive, Threads threads)
     : m_client_budget(client_budget), m_keep_alive(keep_alive) {
+    // Announced in each answer's Keep-Alive header, so that clients stop reusing a connection before the
+    // server closes it instead of sending a request into the closing socket.
+    set_keep_alive_timeout(keep_alive.count());
     new_task_queue = [this, threads] {
         m_dispatcher = new RequestDispatcher(threads.light, threads.body,
                                              [this](const RequestDispatcher::Connection& connection) { serve_request(connection); });
         return m_dispatcher;
     };
 }
+
+void BudgetedServer::widen_listen_queue() { ::listen(svr_sock_, SOMAXCONN); }
 
 void BudgetedServer::close_listener() {
     const socket_t listener = svr_sock_.exchange(INVALID_SOCKET);

@@ -46,6 +46,11 @@ public:
 
     BudgetedServer(std::chrono::milliseconds client_budget, std::chrono::seconds keep_alive, Threads threads);
 
+    // cpp-httplib listens with room for 5 connections not yet accepted; in a burst of clients the kernel
+    // drops the connections beyond that (their clients retry a second later, or are reset). Called after
+    // binding, this widens the room to the system's limit.
+    void widen_listen_queue();
+
     // Stops serving, or makes serving end at once when it has not begun yet (cpp-httplib's own stop() does
     // nothing then, and a stop asked for during start-up would be lost).
     void close_listener();

@@ -1,5 +1,7 @@
 #include "http/http_server.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -32,8 +34,11 @@ struct LimitedBody {
     bool complete = true; // false when the client stopped sending before the end
 };
 
-LimitedBody read_body(const httplib::ContentReader& reader, std::size_t limit) {
+LimitedBody read_body(const httplib::ContentReader& reader, std::size_t limit, std::size_t announced) {
     LimitedBody body;
+    // Room for the announced length at once: grown step by step, the text would be copied and, for a
+    // moment, held twice.
+    body.text.reserve(std::min(announced, limit));
     std::size_t discarded = 0;
     body.complete = reader([&](const char* data, std::size_t length) {
         if (!body.too_large && body.text.size() + length <= limit) {
@@ -50,6 +55,14 @@ LimitedBody read_body(const httplib::ContentReader& reader, std::size_t limit) {
         return discarded <= 2 * limit;
     });
     return body;
+}
+
+// The Content-Length of a request, or 0 when it has none (a chunked body) or none that can be read.
+std::size_t announced_length(const httplib::Request& request) {
+    const std::string text = request.get_header_value("Content-Length");
+    std::size_t length = 0;
+    std::from_chars(text.data(), text.data() + text.size(), length);
+    return length;
 }
 
 // Reads a body that will not be used and keeps none of it, so that the connection stays in step and
@@ -173,7 +186,7 @@ void HttpServer::install_routes() {
             }
             // cpp-httplib answers 413 itself when a Content-Length is over the limit, but reads chunked
             // bodies without one.
-            LimitedBody body = read_body(reader, limit);
+            LimitedBody body = read_body(reader, limit, announced_length(request));
             if (body.too_large || response.status == payload_too_large) {
                 send(response, {payload_too_large, error_body(too_large_detail(limit))});
                 return;
@@ -244,6 +257,7 @@ Result<int> HttpServer::bind() {
     if (port < 0)
         return Unexpected{"cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) +
                           " (address in use, or not an address of this machine)"};
+    m_server->widen_listen_queue();
     m_guard.emplace(m_cors, m_options.host, m_options.allowed_hosts, port);
     return port;
 }

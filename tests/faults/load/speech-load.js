@@ -5,12 +5,15 @@
  * --jobs 8, as on a large machine, whatever the cores here. Prints the figures against their goals: no answer
  * but 200 or 503 (the server's refusal beyond its places), every 503 with Retry-After, /health p99 under 50 ms
  * and max under 100 ms, and the server's memory back within 10 % of idle a few seconds after the burst.
+ * /health is polled from a process of its own (the goal) and, for comparison, from this one, whose event loop
+ * also builds and sends the burst and so adds its own delays.
  *
  * Usage: node tests/faults/load/speech-load.js [BUILD_DIR]     (default build/dev, or $CORVINA_BUILD_DIR)
  *   CORVINA_LOAD_SYNTHESES=N   syntheses in the burst (default 4 x (running + waiting) = 64)
  * Exit status 1 only when the run cannot measure; a missed goal is reported in the table.
  */
 const fs = require('node:fs');
+const { fork } = require('node:child_process');
 const path = require('node:path');
 const { makeWav } = require('../../support/fake-speech-server');
 
@@ -26,6 +29,19 @@ const HEALTH_P99_GOAL_MS = 50;
 const HEALTH_MAX_GOAL_MS = 100;
 const SETTLE_MS = 5000;
 const MEMORY_GOAL_SHARE = 0.1;
+
+/** Starts polling /health from a process of its own; the returned function stops it and gives its figures. */
+function pollHealthApart(url) {
+  const poller = fork(path.join(__dirname, 'health-poller.js'), [url, String(HEALTH_EVERY_MS)]);
+  const figures = new Promise((resolve, reject) => {
+    poller.once('message', resolve);
+    poller.once('exit', (code) => reject(new Error(`the /health poller ended (${code}) before reporting`)));
+  });
+  return () => {
+    poller.send('stop');
+    return figures;
+  };
+}
 
 const reference = makeWav({ durationMs: 1500, frequency: 180 }).toString('base64');
 
@@ -102,6 +118,7 @@ async function main() {
     const idle = residentBytes(server.pid);
 
     const stopped = { done: false };
+    const stopApart = pollHealthApart(server.url);
     const health = pollHealth(server.url, stopped);
     const started = performance.now();
     let peak = idle;
@@ -110,7 +127,8 @@ async function main() {
     const burstMs = performance.now() - started;
     stopped.done = true;
     clearInterval(sampler);
-    const { latencies, failures } = await health;
+    const { latencies, failures } = await stopApart();
+    const local = await health;
 
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const settled = residentBytes(server.pid);
@@ -129,6 +147,7 @@ async function main() {
     const refusals = results.filter(({ status }) => status === 503);
     const refusalsWithoutRetry = refusals.filter(({ retryAfter }) => !retryAfter);
     const sorted = [...latencies].sort((a, b) => a - b);
+    const sortedLocal = [...local.latencies].sort((a, b) => a - b);
     const served = results.filter(({ status }) => status === 200).map(({ ms }) => ms).sort((a, b) => a - b);
     const memoryBack = settled <= idle * (1 + MEMORY_GOAL_SHARE);
     const healthMax = sorted.at(-1) ?? Infinity;
@@ -142,9 +161,10 @@ async function main() {
       ['503 answers without Retry-After', `${refusalsWithoutRetry.length} of ${refusals.length}`, refusalsWithoutRetry.length === 0 ? 'met' : 'MISSED'],
       ['burst duration', `${(burstMs / 1000).toFixed(1)} s`, ''],
       ['synthesis time p50 / max (served)', served.length ? `${(quantile(served, 0.5) / 1000).toFixed(1)} s / ${(served.at(-1) / 1000).toFixed(1)} s` : '-', ''],
-      ['/health polls during the burst', String(latencies.length), ''],
+      ['/health polls during the burst (own process)', String(latencies.length), ''],
       ['/health p50 / p99 / max (goal p99 < 50, max < 100)', `${quantile(sorted, 0.5).toFixed(1)} / ${healthP99.toFixed(1)} / ${healthMax.toFixed(1)} ms`, healthP99 < HEALTH_P99_GOAL_MS && healthMax < HEALTH_MAX_GOAL_MS && failures.length === 0 ? 'met' : 'MISSED'],
       ['/health failures', String(failures.length), ''],
+      ['  polled from the burst\'s process: p50 / p99 / max', `${quantile(sortedLocal, 0.5).toFixed(1)} / ${quantile(sortedLocal, 0.99).toFixed(1)} / ${(sortedLocal.at(-1) ?? Infinity).toFixed(1)} ms, ${local.failures.length} failures`, ''],
       [`${BIG_BODY_CLIENTS} clients x 64 MiB bodies: answers`, `${[...bigByStatus].map(([status, count]) => `${status}: ${count}`).join(', ')} in ${(big.ms / 1000).toFixed(1)} s`, ''],
       [`  memory before / peak / after (bound ${mib(bigBound)} MiB)`, `${mib(settled)} / ${mib(big.peak)} / ${mib(afterBig)} MiB`, big.peak <= bigBound && afterBig <= idle * (1 + MEMORY_GOAL_SHARE) ? 'met' : 'MISSED'],
       ['server memory idle / peak / after (goal within 10 %)', `${mib(idle)} / ${mib(peak)} / ${mib(settled)} MiB (${(((settled - idle) / idle) * 100).toFixed(1)} %)`, memoryBack ? 'met' : 'MISSED'],
