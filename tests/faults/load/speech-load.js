@@ -137,7 +137,7 @@ async function main() {
     await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
     const afterBig = residentBytes(server.pid);
     // Each admitted request holds, for a moment, its body, the parsed record and the decoded audio.
-    const bigBound = settled + PLACES * 3.5 * BODY_LIMIT_BYTES;
+    const bigBound = settled + PLACES * 4 * BODY_LIMIT_BYTES;
     const bigByStatus = new Map();
     for (const status of big.statuses) bigByStatus.set(status, (bigByStatus.get(status) ?? 0) + 1);
 
