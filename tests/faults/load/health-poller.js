@@ -2,7 +2,8 @@
 /**
  * Polls /health of the speech server at the given address every HEALTH_EVERY_MS from a process of its own, so
  * that the figures are the server's, not the delays of an event loop busy sending a burst. Started by the
- * load run with fork(); on its message "stop" it sends back { latencies, failures } and ends.
+ * load run with fork(); it sends "ready" once a first, uncounted request has loaded its HTTP client (which
+ * takes a moment in a new process), and on the message "stop" it sends back { latencies, failures } and ends.
  *
  * Usage (by the load run): fork(__filename, [url, everyMs])
  */
@@ -14,6 +15,8 @@ process.on('message', (message) => {
 });
 
 async function poll() {
+  await (await fetch(`${url}/health`)).arrayBuffer();
+  process.send('ready');
   const latencies = [];
   const failures = [];
   while (!stopped) {

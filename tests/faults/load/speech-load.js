@@ -30,17 +30,17 @@ const HEALTH_MAX_GOAL_MS = 100;
 const SETTLE_MS = 5000;
 const MEMORY_GOAL_SHARE = 0.1;
 
-/** Starts polling /health from a process of its own; the returned function stops it and gives its figures. */
+/** Starts polling /health from a process of its own; once it polls, resolves to a function that stops it and gives its figures. */
 function pollHealthApart(url) {
   const poller = fork(path.join(__dirname, 'health-poller.js'), [url, String(HEALTH_EVERY_MS)]);
-  const figures = new Promise((resolve, reject) => {
-    poller.once('message', resolve);
-    poller.once('exit', (code) => reject(new Error(`the /health poller ended (${code}) before reporting`)));
-  });
-  return () => {
+  const ended = new Promise((resolve, reject) =>
+    poller.once('exit', (code) => reject(new Error(`the /health poller ended (${code}) before reporting`))),
+  );
+  const next = () => Promise.race([new Promise((resolve) => poller.once('message', resolve)), ended]);
+  return next().then(() => () => {
     poller.send('stop');
-    return figures;
-  };
+    return next();
+  });
 }
 
 const reference = makeWav({ durationMs: 1500, frequency: 180 }).toString('base64');
@@ -118,7 +118,7 @@ async function main() {
     const idle = residentBytes(server.pid);
 
     const stopped = { done: false };
-    const stopApart = pollHealthApart(server.url);
+    const stopApart = await pollHealthApart(server.url);
     const health = pollHealth(server.url, stopped);
     const started = performance.now();
     let peak = idle;
