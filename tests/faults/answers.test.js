@@ -19,13 +19,18 @@ const LONG_WAIT_MS = 90000;
 
 const speechJson = (audioBase64) => ({ audio_base64: audioBase64, backend: 'fake', device: 'cpu', sample_rate: 16000 });
 
+// The messages are exact: the page's own texts, and for faults the browser reports, Chromium's words.
 const FAULTS = [
-  ['garbage bytes with status 200', { body: Buffer.from([0, 0xff, 0xfe, 0x7b, 0x22]) }, /^Error: ./],
-  ['JSON cut short', { body: '{"audio_base64":"UklGRiQAAABXQVZFZm10IBAAAAABAAEAgD4AAAB9AAACABAAZGF0YQAAAAA=","back', headers: { 'Content-Type': 'application/json' } }, /^Error: ./],
-  ['an HTML error page', { status: 502, body: '<html><body>Bad gateway</body></html>' }, /^Error: HTTP 502$/],
-  ['audio_base64 in the URL-safe alphabet', { json: speechJson('UklG-_-_') }, /^Error: ./],
-  ['no audio_base64 at all', { json: { backend: 'fake', device: 'cpu', sample_rate: 16000 } }, /^Error: ./],
-  ['the connection closed without an answer', { destroy: true }, /^Error: ./],
+  ['garbage bytes with status 200', { body: Buffer.from([0, 0xff, 0xfe, 0x7b, 0x22]) },
+    'Error: Unexpected token \'\u0000\', "\u0000\uFFFD\uFFFD{"" is not valid JSON'],
+  ['JSON cut short', { body: '{"audio_base64":"UklGRiQAAABXQVZFZm10IBAAAAABAAEAgD4AAAB9AAACABAAZGF0YQAAAAA=","back', headers: { 'Content-Type': 'application/json' } },
+    'Error: Unterminated string in JSON at position 84 (line 1 column 85)'],
+  ['an HTML error page', { status: 502, body: '<html><body>Bad gateway</body></html>' }, 'Error: HTTP 502'],
+  ['audio_base64 in the URL-safe alphabet', { json: speechJson('UklG-_-_') },
+    "Error: Failed to execute 'atob' on 'Window': The string to be decoded is not correctly encoded."],
+  ['no audio_base64 at all', { json: { backend: 'fake', device: 'cpu', sample_rate: 16000 } },
+    'Error: The answer carries no audio_base64 text'],
+  ['the connection closed without an answer', { destroy: true }, 'Error: Failed to fetch'],
 ];
 
 async function generateOnce(page, limitMs) {
@@ -51,7 +56,7 @@ test('every bad synthesis answer ends in a message, loses nothing, and the next 
     server.answer('POST', '/v1/speech', answer);
     await generateOnce(page);
     const shown = await view(page);
-    assert.match(shown.foot, message, name);
+    assert.equal(shown.foot, message, name);
     assertInputsKept(shown);
     assert.equal(await page.inputValue('#text'), TEXT, `${name}: the text stays`);
   }

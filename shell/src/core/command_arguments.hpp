@@ -1,5 +1,9 @@
 #pragma once
 // Taking a native command's arguments out of a call's body.
+//
+// The speech server reads its request fields with its own reader (JsonFields) on purpose: its rules are an HTTP
+// interface's (a null field counts as absent, a wrong field is a 422 with the server's texts), while a command's
+// argument errors are the bridge's own texts, in which null is a value of the wrong type.
 #include <string>
 #include <string_view>
 

@@ -12,6 +12,7 @@
 #include "platform/application.hpp"
 #include "wkg_page_view.hpp"
 #include "wkg_web_context.hpp"
+#include "wkg_workarounds.hpp"
 
 namespace corvina::gtk {
 namespace {
@@ -28,6 +29,7 @@ public:
     Result<std::monostate> run() override {
         // The page first: its processes and its request run while the application registers and builds
         // the window.
+        keep_drawing_on_cpu();
         m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
         auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation);
         if (!page) return Error{page.error()};

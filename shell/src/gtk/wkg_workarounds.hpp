@@ -16,4 +16,12 @@ namespace corvina::gtk {
 // in the page's Response.headers.
 void set_content_type(WebKitURISchemeResponse* response, SoupMessageHeaders* headers, const char* type);
 
+// Keeps WebKit's drawing on the CPU, as the web view's settings already ask (no hardware acceleration). Found on
+// WebKitGTK 2.50.6: even then the UI process sets up its DMA-BUF renderer before it starts the network process,
+// and the web process paints through GL, which on a machine without a GPU runs on Mesa's software rasteriser;
+// together they delay the first frame by about a tenth of a second. The engine's own switches turn both off; a
+// value the user has set is kept. Must run before the first web view is made. Can go when WebKit skips that
+// work for views that never composite.
+void keep_drawing_on_cpu();
+
 } // namespace corvina::gtk

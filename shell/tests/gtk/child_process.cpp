@@ -105,6 +105,28 @@ pid_t parent_of(pid_t pid) {
     return parent;
 }
 
+std::optional<pid_t> child_named(pid_t parent, std::string_view name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string number = entry.path().filename();
+        if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(number);
+        std::string command;
+        std::getline(std::ifstream(entry.path() / "comm"), command);
+        if (command.starts_with(name) && parent_of(pid) == parent) return pid;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> environment_value(pid_t pid, std::string_view name) {
+    // /proc/PID/environ: NAME=VALUE entries, each ended by a NUL.
+    std::istringstream entries(read_text("/proc/" + std::to_string(pid) + "/environ"));
+    const std::string prefix = std::string(name) + "=";
+    for (std::string entry; std::getline(entries, entry, '\0');) {
+        if (entry.starts_with(prefix)) return entry.substr(prefix.size());
+    }
+    return std::nullopt;
+}
+
 TemporaryDirectory::TemporaryDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "corvina-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary directory");

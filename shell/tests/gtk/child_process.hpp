@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvina::testing {
@@ -34,6 +35,12 @@ private:
 
 // The parent process of `pid`, or 0 when it cannot be read.
 pid_t parent_of(pid_t pid);
+
+// A running child of `parent` whose command name starts with `name` (the kernel keeps 15 characters of it).
+std::optional<pid_t> child_named(pid_t parent, std::string_view name);
+
+// The value of the variable `name` in the environment `pid` was started with, if it has one.
+std::optional<std::string> environment_value(pid_t pid, std::string_view name);
 
 // A fresh directory that is removed with everything in it when the value dies.
 class TemporaryDirectory {

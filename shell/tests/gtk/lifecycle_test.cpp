@@ -30,11 +30,12 @@ protected:
 
     void SetUp() override { x11 = std::make_unique<X11Client>(display->name()); }
 
-    void start(const std::vector<std::string>& arguments = {}) {
+    void start(const std::vector<std::string>& arguments = {}, const EnvironmentChanges& changes = {}) {
         std::vector<std::string> argv{release_executable};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        application = std::make_unique<ChildProcess>(argv, application_environment(display->name(), home.path()),
-                                                     home.path() / "stderr");
+        auto environment = application_environment(display->name(), home.path());
+        for (const auto& [name, value] : changes) environment[name] = value;
+        application = std::make_unique<ChildProcess>(argv, environment, home.path() / "stderr");
         const pid_t pid = application->pid();
         auto found = x11->wait_for_window([pid](pid_t owner) { return owner == pid; }, start_timeout);
         ASSERT_TRUE(found) << "no window appeared; standard error: " << standard_error();
@@ -104,6 +105,17 @@ TEST_F(ReleaseApplication, ShowsThePageUnderAnOverlayTitleBar) {
     auto light = [](Rgb pixel) { return pixel.red > 180 && pixel.green > 180 && pixel.blue > 180; };
     EXPECT_GT(shot.count({page->width / 2 - 40, 0, 80, 30}, light), 20);
     EXPECT_EQ(shot.count({page->width / 2 - 40, 34, 80, 10}, light), 0);
+}
+
+// The web view draws without GPU help, so the engine's switches for that reach its web process; a value the
+// user has set for one of them is kept.
+TEST_F(ReleaseApplication, HasItsWebProcessDrawOnTheCpuUnlessTheUserSaysOtherwise) {
+    ASSERT_NO_FATAL_FAILURE(start({}, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}));
+    ASSERT_TRUE(wait_for_page(*x11, window, start_timeout)) << "the page was not drawn";
+    const auto web_process = child_named(application->pid(), "WebKitWebProces");
+    ASSERT_TRUE(web_process) << "no web process found";
+    EXPECT_EQ(environment_value(*web_process, "WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
+    EXPECT_EQ(environment_value(*web_process, "WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "0");
 }
 
 // Without a window manager nothing grants the request, so the test takes the window manager's place and

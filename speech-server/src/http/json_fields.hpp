@@ -1,6 +1,7 @@
 #pragma once
 // Reading a JSON request body and its fields, with the errors a caller can act on: 400 for a body
-// that is not a JSON object, 422 for a field that is missing or of the wrong type.
+// that is not a JSON object, 422 for a field that is missing or of the wrong type. The shell reads its native
+// commands' arguments by other rules and texts (see its command_arguments.hpp), so the two readers stay apart.
 #include <optional>
 #include <string>
 #include <string_view>
