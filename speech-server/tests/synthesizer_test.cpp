@@ -109,6 +109,25 @@ TEST_F(SynthesizerTest, EverySentenceOfOneReferenceComesOutInOneVoice) {
         << pitches[0] << " " << pitches[1] << " " << pitches[2];
 }
 
+TEST_F(SynthesizerTest, VoicesThatTakeAPitchTargetNeedNoStretcherPassAndStillReachThePlannedPitch) {
+    // A male reference (the diphone voice) and a female one (the statistical female voice), each with
+    // formants moved; the engines set pitch and pace, and playback closes what they miss.
+    for (const auto& file : {testing::spoken_recording(), pitched(700)}) {
+        const auto matched = synthesizer->match(decoded(file), true);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        ASSERT_TRUE(takes_pitch_target(matched->english.voice)) << voice_label(matched->english.voice, english);
+        const std::size_t passes_before = synthesizer->stretcher_passes();
+        for (const std::string& text : {sentence, std::string("The children played in the park until the rain started.")}) {
+            const auto output = synthesizer->speak_as(text, &*matched);
+            ASSERT_TRUE(output) << output.error().detail;
+            const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
+            ASSERT_TRUE(output_pitch) << file;
+            EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.06f) << file << ": " << output->backend;
+        }
+        EXPECT_EQ(synthesizer->stretcher_passes(), passes_before) << file << ": " << matched->english.pitch_hz << " Hz planned";
+    }
+}
+
 TEST_F(SynthesizerTest, NoVoiceIsBentFarWhateverThePitchOfTheReference) {
     const PlanBounds bounds;
     for (const auto& file : {pitched(-200), testing::spoken_recording(), pitched(700), pitched(1600), pitched(2100),

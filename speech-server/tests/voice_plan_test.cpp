@@ -11,7 +11,7 @@ namespace {
 std::vector<CalibratedVoice> voices_at(std::initializer_list<float> pitches) {
     std::vector<CalibratedVoice> voices;
     for (float hz : pitches) {
-        CalibratedVoice voice{default_voice, {}, 1.0f};
+        CalibratedVoice voice{default_voice, {}, {}};
         voice.profile.median_pitch_hz = hz;
         voice.profile.syllable_rate = 4.0f;
         voices.push_back(voice);

@@ -18,6 +18,9 @@ constexpr const char* calibration_text =
     "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background. "
     "It is easy to tell the depth of a well. These days a chicken leg is a rare dish.";
 
+// Enough voiced speech for a steady median, short enough to be spoken at several pitch targets.
+constexpr const char* response_text = "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background.";
+
 constexpr float output_peak = 0.89f; // -1 dBFS
 constexpr int pitch_check_rate = 8000;
 // A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
@@ -25,6 +28,8 @@ constexpr int pitch_check_rate = 8000;
 constexpr float pitch_tolerance = 0.03f;
 constexpr float largest_correction_semitones = 2.0f;
 constexpr float formant_tolerance = 0.02f;
+constexpr float largest_playback_nudge = 0.06f;
+constexpr float lowest_playback = 0.87f, highest_playback = 1.15f; // the formants stay within about 15 %
 
 bool speaks_english(std::string_view language) { return language == english; }
 
@@ -49,15 +54,18 @@ SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
     if (!own) return Unexpected{own.error()};
     auto profile = analyse_voice(*own);
     if (!profile) return Unexpected{profile.error()};
-    CalibratedVoice calibrated{voice, std::move(*profile), 1.0f};
+    CalibratedVoice calibrated{voice, std::move(*profile), {}};
     const auto own_pitch = calibrated.profile.median_pitch_hz;
-    if (takes_pitch_target(voice) && own_pitch) {
-        const auto targeted = speak(voice, english, calibration_text,
-                                    {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f});
+    if (!takes_pitch_target(voice) || !own_pitch) return calibrated;
+    // Targets across the reach of a plan (its shift, and the playback that moves the formants).
+    for (const float semitones : {-7.0f, -3.5f, 0.0f, 3.5f, 7.0f}) {
+        const float asked_hz = *own_pitch * std::exp2(semitones / 12.0f);
+        const auto targeted = speak(voice, english, response_text,
+                                    {.pitch_mean_hz = asked_hz, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f});
         if (!targeted) return Unexpected{targeted.error()};
         const auto heard = median_pitch_of(*targeted);
         if (!heard) return Unexpected{heard.error()};
-        if (*heard) calibrated.pitch_response = **heard / *own_pitch;
+        if (*heard) calibrated.pitch_response.asked_heard.emplace_back(asked_hz, **heard);
     }
     return calibrated;
 }
@@ -66,6 +74,28 @@ const CalibratedVoice& calibration_of(const std::vector<CalibratedVoice>& voices
     return *std::find_if(voices.begin(), voices.end(), [&](const CalibratedVoice& calibrated) {
         return calibrated.voice.engine == voice.engine && calibrated.voice.name == voice.name;
     });
+}
+
+struct Correction {
+    float playback = 1.0f;        // speed-up of the spoken sentence, moving pitch and formants together
+    float stretched_pitch = 1.0f; // pitch factor for a stretcher pass, formants kept
+};
+
+// How a sentence reaches the planned pitch, given the factor `needed` it misses it by after the formant
+// playback. The playback itself closes as much of the miss as it can while the formants stay near the
+// plan (off by about as much as one speaker's vary); only a larger rest takes a stretcher pass. A voice
+// that took the target is corrected a little, any other as far as the bound on shifting its own pitch.
+Correction correction_for(float needed, float formant_scale, bool took_target) {
+    Correction correction{.playback = formant_scale};
+    if (std::abs(needed - 1.0f) <= pitch_tolerance) return correction;
+    const float nudge = std::clamp(needed, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
+    correction.playback = std::clamp(formant_scale * nudge, lowest_playback, highest_playback);
+    const float rest = formant_scale * needed / correction.playback;
+    if (std::abs(rest - 1.0f) <= pitch_tolerance) return correction;
+    const float reach = took_target ? std::exp2(largest_correction_semitones / 12.0f)
+                                    : std::exp2(PlanBounds{}.largest_pitch_shift_semitones / 12.0f) / correction.playback;
+    correction.stretched_pitch = std::clamp(rest, 1.0f / reach, reach);
+    return correction;
 }
 
 // The plan as the user sees it in the backend tag.
@@ -132,33 +162,36 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
     const auto& calibrated = calibrated_voices();
     if (!calibrated) return Unexpected{calibrated.error()};
     const CalibratedVoice& base = calibration_of(*calibrated, plan.voice);
-    SpeakingStyle style{.pitch_mean_hz = std::nullopt, .pitch_stddev_hz = std::nullopt, .duration_stretch = plan.duration_stretch};
+    // The formants move by playing the base voice's speech faster or slower, far cheaper than a stretcher
+    // pass; the engine is asked for the pitch and pace that this playback brings to the planned ones.
+    const float formant_scale = std::abs(plan.formant_scale - 1.0f) > formant_tolerance ? plan.formant_scale : 1.0f;
+    SpeakingStyle style{.pitch_mean_hz = std::nullopt, .pitch_stddev_hz = std::nullopt,
+                        .duration_stretch = plan.duration_stretch * formant_scale};
     const bool takes_target = takes_pitch_target(plan.voice);
     if (takes_target) {
-        style.pitch_mean_hz = plan.pitch_hz / base.pitch_response;
-        if (plan.pitch_spread) style.pitch_stddev_hz = plan.pitch_hz * *plan.pitch_spread / base.pitch_response;
+        const float asked_hz = base.pitch_response.target_for(plan.pitch_hz / formant_scale);
+        style.pitch_mean_hz = asked_hz;
+        if (plan.pitch_spread) style.pitch_stddev_hz = asked_hz * *plan.pitch_spread;
     }
     auto spoken = speak(plan.voice, language, text, style);
     if (!spoken) return Unexpected{std::move(spoken).error()};
     MonoAudio speech = std::move(*spoken);
     if (speech.samples.empty()) return nothing_to_say();
 
-    // The sentence's own pitch decides only how far it still is from the planned pitch.
-    VoiceTransform transform{.pitch_scale = 1.0, .formant_scale = plan.formant_scale};
     const auto spoken_hz = median_pitch_of(speech);
     if (!spoken_hz) return Unexpected{spoken_hz.error()};
-    if (*spoken_hz) {
-        const float needed = plan.pitch_hz / **spoken_hz;
-        if (std::abs(needed - 1.0f) > pitch_tolerance) {
-            const float reach = takes_target ? std::exp2(largest_correction_semitones / 12.0f)
-                                             : std::exp2(PlanBounds{}.largest_pitch_shift_semitones / 12.0f);
-            transform.pitch_scale = std::clamp(needed, 1.0f / reach, reach);
-        }
+    const Correction correction = correction_for(*spoken_hz ? plan.pitch_hz / (**spoken_hz * formant_scale) : 1.0f,
+                                                 formant_scale, takes_target);
+    if (correction.playback != 1.0f) {
+        auto played = play_faster(std::move(speech), correction.playback);
+        if (!played) return Unexpected{std::move(played).error()};
+        speech = std::move(*played);
     }
-    if (transform.pitch_scale != 1.0 || std::abs(transform.formant_scale - 1.0) > formant_tolerance) {
-        auto transformed = transform_voice(speech, transform);
-        if (!transformed) return Unexpected{std::move(transformed).error()};
-        speech = std::move(*transformed);
+    if (correction.stretched_pitch != 1.0f) {
+        auto stretched = transform_voice(speech, {.pitch_scale = correction.stretched_pitch, .formant_scale = 1.0});
+        if (!stretched) return Unexpected{std::move(stretched).error()};
+        speech = std::move(*stretched);
+        ++m_stretcher_passes;
     }
     normalise_peak(speech, output_peak);
     return SynthesisOutput{std::move(speech), describe(plan, language)};

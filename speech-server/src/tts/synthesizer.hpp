@@ -2,6 +2,7 @@
 // Speech in a voice that approximates a reference recording. The reference is analysed once into a
 // ReferenceVoice (the decisions for every sentence); each sentence is then spoken by the chosen base
 // voice at the planned pitch, pitch movement and pace, with its formants moved towards the reference's.
+// The engines set pitch and pace themselves where they can, so that the stretcher only corrects.
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,8 @@ public:
 
     // How many references match() has analysed: lets callers observe that a cached voice skipped it.
     std::size_t references_analysed() const { return m_references_analysed; }
+    // How many sentences needed a pitch correction by the stretcher, the dearest step of speaking.
+    std::size_t stretcher_passes() const { return m_stretcher_passes; }
 
 private:
     // Each base voice analysed once, on the same sentences, the first time a voice is matched; an engine
@@ -56,6 +59,7 @@ private:
     std::once_flag m_calibrated;
     std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;
     std::atomic<std::size_t> m_references_analysed = 0;
+    std::atomic<std::size_t> m_stretcher_passes = 0;
 };
 
 } // namespace corvina::speech

@@ -8,6 +8,7 @@
 
 #include "tts/base_voices.hpp"
 #include "tts/formant_search.hpp"
+#include "tts/pitch_response.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech {
@@ -16,7 +17,7 @@ namespace corvina::speech {
 struct CalibratedVoice {
     BaseVoice voice;
     VoiceProfile profile;         // spoken in its own style
-    float pitch_response = 1.0f;  // median pitch heard / pitch target asked for (voices that take one)
+    PitchResponse pitch_response; // voices that take a pitch target; empty for the others
 };
 
 struct VoicePlan {

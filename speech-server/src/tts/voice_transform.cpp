@@ -6,6 +6,8 @@
 
 #include <rubberband/RubberBandStretcher.h>
 
+#include "audio/resample.hpp"
+
 namespace corvina::speech {
 namespace {
 
@@ -56,6 +58,13 @@ SpeechResult<MonoAudio> transform_voice(const MonoAudio& audio, const VoiceTrans
     retrieve_available(stretcher, output.samples);
     if (output.samples.empty()) return fail(ErrorKind::Internal, "Rubber Band gave back no audio from the pitch shift");
     return output;
+}
+
+SpeechResult<MonoAudio> play_faster(MonoAudio audio, double factor) {
+    // The samples taken as recorded at a higher rate, then brought back to the audio's own.
+    const int own_rate = audio.sample_rate;
+    audio.sample_rate = int(std::lround(own_rate * factor));
+    return resample(audio, own_rate);
 }
 
 void normalise_peak(MonoAudio& audio, float peak) {
