@@ -3,6 +3,8 @@
 #include <fstream>
 #include <future>
 #include <regex>
+#include <sstream>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -266,6 +268,33 @@ TEST(PatientServer, HeadsSentByteByByteHoldNoHttpThread) {
     const auto heavy = client.Post("/v1/speech", synthesis("hello"), "application/json");
     ASSERT_TRUE(heavy) << httplib::to_string(heavy.error());
     EXPECT_EQ(heavy->status, 200);
+}
+
+// A head that has partly arrived is waited for, not looked at again and again: while it waits, the server
+// does next to nothing (a watch that spun on the bytes already there burnt a core per waiting client).
+TEST(PatientServer, AnIncompleteHeadIsWaitedForWithoutSpinning) {
+    const ServerProcess server({"--jobs", "1", "--client-timeout", "60"}, ServerProcess::scripted_server_binary());
+    auto cpu_seconds = [&] {
+        // utime and stime, the 14th and 15th fields of /proc/PID/stat, after the name in parentheses.
+        std::ifstream stat("/proc/" + std::to_string(server.pid()) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i < 14; ++i) fields >> field;
+        long user = 0, system = 0;
+        fields >> user >> system;
+        return double(user + system) / double(sysconf(_SC_CLK_TCK));
+    };
+    RawConnection waiting(server.port());
+    ASSERT_TRUE(waiting.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"));
+    const double before = cpu_seconds();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(cpu_seconds() - before, 0.5) << "CPU seconds spent while one head waited 2 s";
+    // Once the rest of the head arrives, the request is answered.
+    ASSERT_TRUE(waiting.send("Connection: close\r\n\r\n"));
+    std::string answer;
+    EXPECT_TRUE(waiting.closed_by_server_within(page_check_limit, &answer));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
 }
 
 TEST_F(ScriptedServer, SlowClientsAreCutOffAfterTheirBudget) {

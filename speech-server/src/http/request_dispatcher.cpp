@@ -61,17 +61,14 @@ void RequestDispatcher::watch(const Connection& connection, Clock::time_point de
         return;
     }
     m_waiting[connection.socket] = {connection, deadline};
-    // One event at a time per connection: it is re-armed after each look that finds the head incomplete.
-    epoll_event event{.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT, .data = {.fd = connection.socket}};
+    // Edge-triggered: a look only peeks, so the bytes of an incomplete head stay in the socket, and a
+    // level-triggered watch would report them again at once, spinning until the head is whole. An edge comes
+    // when more bytes arrive; one comes at once too if some are there already.
+    epoll_event event{.events = EPOLLIN | EPOLLRDHUP | EPOLLET, .data = {.fd = connection.socket}};
     if (epoll_ctl(m_epoll.get(), EPOLL_CTL_ADD, connection.socket, &event) != 0) {
         m_waiting.erase(connection.socket);
         close_connection(connection.socket);
     }
-}
-
-void RequestDispatcher::rearm(int socket) {
-    epoll_event event{.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT, .data = {.fd = socket}};
-    epoll_ctl(m_epoll.get(), EPOLL_CTL_MOD, socket, &event);
 }
 
 void RequestDispatcher::run() {
@@ -99,16 +96,10 @@ void RequestDispatcher::examine(int socket) {
     std::unique_lock lock(m_mutex);
     const auto found = m_waiting.find(socket);
     if (found == m_waiting.end()) return;
-    if (peeked < 0 && (errno == EAGAIN || errno == EINTR)) {
-        rearm(socket);
-        return;
-    }
+    if (peeked < 0 && (errno == EAGAIN || errno == EINTR)) return; // nothing new: wait for the next edge
     const std::string_view bytes(m_peek.data(), peeked > 0 ? std::size_t(peeked) : 0);
     const auto head_length = complete_head_length(bytes);
-    if (peeked > 0 && !head_length && bytes.size() < m_peek.size()) {
-        rearm(socket);
-        return;
-    }
+    if (peeked > 0 && !head_length && bytes.size() < m_peek.size()) return; // wait for more of the head
     const Connection connection = found->second.connection;
     m_waiting.erase(found);
     epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, socket, nullptr);

@@ -65,7 +65,6 @@ private:
     // Looks whether the head has arrived: hands the connection on, keeps waiting, or closes it.
     void examine(int socket);
     void close_expired(Clock::time_point now);
-    void rearm(int socket);
 
     Descriptor m_epoll;
     Descriptor m_wake; // an eventfd that ends the watching thread
