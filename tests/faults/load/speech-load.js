@@ -16,6 +16,7 @@ const fs = require('node:fs');
 const { fork } = require('node:child_process');
 const path = require('node:path');
 const { makeWav } = require('../../support/fake-speech-server');
+const { pollHealth } = require('./health-poller');
 
 if (process.argv[2]) process.env.CORVINA_BUILD_DIR = path.resolve(process.argv[2]);
 const { SpeechServerProcess } = require('../../support/speech-server-process');
@@ -67,24 +68,6 @@ async function synthesise(url, index) {
   return { status: answer.status, retryAfter: answer.headers.get('retry-after'), ms: performance.now() - started };
 }
 
-async function pollHealth(url, stopped) {
-  const latencies = [];
-  const failures = [];
-  while (!stopped.done) {
-    const started = performance.now();
-    try {
-      const answer = await fetch(`${url}/health`, { signal: AbortSignal.timeout(5000) });
-      await answer.arrayBuffer();
-      if (answer.status !== 200) failures.push(answer.status);
-    } catch (error) {
-      failures.push(error.name);
-    }
-    latencies.push(performance.now() - started);
-    await new Promise((resolve) => setTimeout(resolve, HEALTH_EVERY_MS));
-  }
-  return { latencies, failures };
-}
-
 // Large bodies: this many clients at once, each sending a body just under the server's default limit.
 const BIG_BODY_CLIENTS = 16;
 const BODY_LIMIT_BYTES = 64 << 20;
@@ -119,7 +102,7 @@ async function main() {
 
     const stopped = { done: false };
     const stopApart = await pollHealthApart(server.url);
-    const health = pollHealth(server.url, stopped);
+    const health = pollHealth(server.url, HEALTH_EVERY_MS, stopped);
     const started = performance.now();
     let peak = idle;
     const sampler = setInterval(() => (peak = Math.max(peak, residentBytes(server.pid))), 100);
