@@ -91,6 +91,26 @@ TEST_F(SynthesizerTest, MatchedVoiceIsCloserToTheReferenceThanTheDefaultVoice) {
 
 float semitones(float to_hz, float from_hz) { return 12.0f * std::log2(to_hz / from_hz); }
 
+TEST_F(SynthesizerTest, TheEqualiserBringsTheVoiceCloserToTheReferenceThanItsPlanAlone) {
+    // High references, where the base voice's pitch is bent furthest and its envelope then differs most.
+    for (const auto& file : {pitched(1600), *directory / "high.wav"}) {
+        const MonoAudio reference = decoded(file);
+        const auto matched = synthesizer->match(reference, true);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        ASSERT_FALSE(matched->english.envelope.empty()) << file;
+        ReferenceVoice unequalised = *matched;
+        unequalised.english.envelope.clear();
+        const Cepstrum target = analyse_voice(reference).value().timbre;
+        auto distance_of = [&](const ReferenceVoice& voice) {
+            const auto output = synthesizer->speak_as(sentence, &voice);
+            EXPECT_TRUE(output) << output.error().detail;
+            return cepstral_distance(analyse_voice(output->audio).value().timbre, target);
+        };
+        const float equalised = distance_of(*matched), plan_alone = distance_of(unequalised);
+        EXPECT_LT(equalised, 0.8f * plan_alone) << file << ": " << equalised << " against " << plan_alone;
+    }
+}
+
 TEST_F(SynthesizerTest, EverySentenceOfOneReferenceComesOutInOneVoice) {
     const MonoAudio reference = decoded(pitched(700));
     std::vector<std::string> backends;

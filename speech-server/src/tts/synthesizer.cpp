@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio/equaliser.hpp"
 #include "audio/resample.hpp"
 #include "tts/language_guess.hpp"
 #include "tts/noise_suppressor.hpp"
@@ -17,6 +18,10 @@ namespace {
 constexpr const char* calibration_text =
     "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background. "
     "It is easy to tell the depth of a well. These days a chicken leg is a rare dish.";
+
+// Spoken to a reference's plan to measure the envelope the plan gives: like the calibration, a sentence
+// set rich in English phones, which no user's text needs to resemble.
+constexpr const char* envelope_probe_text = "Glue the sheet to the dark blue background. It is easy to tell the depth of a well.";
 
 // Enough voiced speech for a steady median, short enough to be spoken at several pitch targets.
 constexpr const char* response_text = "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background.";
@@ -103,6 +108,9 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
     std::string text = voice_label(plan.voice, language) + ": pitch " + formatted("%.0f Hz", plan.pitch_hz) +
                        formatted(" (%+.1f st)", 12.0 * std::log2(plan.pitch_hz / plan.base_pitch_hz));
     text += ", formants " + formatted("x%.2f", plan.formant_scale) + ", pace " + formatted("x%.2f", 1.0 / plan.duration_stretch);
+    float strongest_db = 0.0f;
+    for (const GainPoint& point : plan.envelope) strongest_db = std::max(strongest_db, std::abs(point.db));
+    if (!plan.envelope.empty()) text += ", envelope " + formatted("±%.1f dB", strongest_db);
     text += plan.uncertainty.empty() ? " (approximate match)" : " (approximate match; uncertain estimate: " + plan.uncertainty + ")";
     return text;
 }
@@ -144,21 +152,16 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     const auto& voices = *calibrated;
     const std::span<const CalibratedVoice> flite(voices.data(), flite_voices.size());
     const std::span<const CalibratedVoice> espeak(voices.data() + flite_voices.size(), espeak_variants.size());
-    return ReferenceVoice{plan_voice(profile, flite), plan_voice(profile, espeak)};
+    ReferenceVoice voice{plan_voice(profile, flite), plan_voice(profile, espeak)};
+    for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
+        auto envelope = envelope_for(*plan, profile);
+        if (!envelope) return Unexpected{std::move(envelope).error()};
+        plan->envelope = std::move(*envelope);
+    }
+    return voice;
 }
 
-SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {
-    const std::string language = guess_language(text);
-    if (!matched) {
-        const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
-        auto speech = speak(voice, language, text);
-        if (!speech) return Unexpected{std::move(speech).error()};
-        if (speech->samples.empty()) return nothing_to_say();
-        normalise_peak(*speech, output_peak);
-        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
-    }
-
-    const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
+SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan) {
     const auto& calibrated = calibrated_voices();
     if (!calibrated) return Unexpected{calibrated.error()};
     const CalibratedVoice& base = calibration_of(*calibrated, plan.voice);
@@ -193,8 +196,37 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
         speech = std::move(*stretched);
         ++m_stretcher_passes;
     }
-    normalise_peak(speech, output_peak);
-    return SynthesisOutput{std::move(speech), describe(plan, language)};
+    return speech;
+}
+
+SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& plan, const VoiceProfile& reference) {
+    // espeak-ng's voices keep their timbre from language to language, so English probes every plan.
+    const auto probe = speak_to_plan(envelope_probe_text, english, plan);
+    if (!probe) return Unexpected{probe.error()};
+    const auto heard = analyse_voice(*probe);
+    if (!heard) return Unexpected{heard.error()};
+    if (heard->frames.frame_count() == 0) return std::vector<GainPoint>{};
+    return envelope_correction(plan, heard->timbre, reference.timbre);
+}
+
+SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {
+    const std::string language = guess_language(text);
+    if (!matched) {
+        const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
+        auto speech = speak(voice, language, text);
+        if (!speech) return Unexpected{std::move(speech).error()};
+        if (speech->samples.empty()) return nothing_to_say();
+        normalise_peak(*speech, output_peak);
+        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
+    }
+
+    const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
+    auto spoken = speak_to_plan(text, language, plan);
+    if (!spoken) return Unexpected{std::move(spoken).error()};
+    auto speech = equalise(*spoken, plan.envelope);
+    if (!speech) return Unexpected{std::move(speech).error()};
+    normalise_peak(*speech, output_peak);
+    return SynthesisOutput{std::move(*speech), describe(plan, language)};
 }
 
 SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {
