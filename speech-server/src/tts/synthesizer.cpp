@@ -30,7 +30,7 @@ constexpr float output_peak = 0.89f; // -1 dBFS
 constexpr int pitch_check_rate = 8000;
 // A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
 // cleaner than any correction. Corrections of a voice that took the target stay small.
-constexpr float pitch_tolerance = 0.03f;
+constexpr float pitch_tolerance = 0.02f;
 constexpr float largest_correction_semitones = 2.0f;
 constexpr float formant_tolerance = 0.02f;
 constexpr float largest_playback_nudge = 0.06f;
@@ -81,26 +81,13 @@ const CalibratedVoice& calibration_of(const std::vector<CalibratedVoice>& voices
     });
 }
 
-struct Correction {
-    float playback = 1.0f;        // speed-up of the spoken sentence, moving pitch and formants together
-    float stretched_pitch = 1.0f; // pitch factor for a stretcher pass, formants kept
-};
-
-// How a sentence reaches the planned pitch, given the factor `needed` it misses it by after the formant
-// playback. The playback itself closes as much of the miss as it can while the formants stay near the
-// plan (off by about as much as one speaker's vary); only a larger rest takes a stretcher pass. A voice
-// that took the target is corrected a little, any other as far as the bound on shifting its own pitch.
-Correction correction_for(float needed, float formant_scale, bool took_target) {
-    Correction correction{.playback = formant_scale};
-    if (std::abs(needed - 1.0f) <= pitch_tolerance) return correction;
-    const float nudge = std::clamp(needed, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
-    correction.playback = std::clamp(formant_scale * nudge, lowest_playback, highest_playback);
-    const float rest = formant_scale * needed / correction.playback;
-    if (std::abs(rest - 1.0f) <= pitch_tolerance) return correction;
-    const float reach = took_target ? std::exp2(largest_correction_semitones / 12.0f)
-                                    : std::exp2(PlanBounds{}.largest_pitch_shift_semitones / 12.0f) / correction.playback;
-    correction.stretched_pitch = std::clamp(rest, 1.0f / reach, reach);
-    return correction;
+// The playback that brings speech heard at `heard_hz` to `wanted_hz` along with the formant scale: the
+// plan's formant scale, nudged to close a small pitch miss (the formants then stay off the plan by no
+// more than one speaker's vary).
+float playback_for(float wanted_hz, std::optional<float> heard_hz, float formant_scale) {
+    if (!heard_hz || std::abs(wanted_hz / *heard_hz - 1.0f) <= pitch_tolerance) return formant_scale;
+    const float nudge = std::clamp(wanted_hz / *heard_hz, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
+    return std::clamp(formant_scale * nudge, lowest_playback, highest_playback);
 }
 
 // The plan as the user sees it in the backend tag.
@@ -181,20 +168,27 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
     MonoAudio speech = std::move(*spoken);
     if (speech.samples.empty()) return nothing_to_say();
 
-    const auto spoken_hz = median_pitch_of(speech);
-    if (!spoken_hz) return Unexpected{spoken_hz.error()};
-    const Correction correction = correction_for(*spoken_hz ? plan.pitch_hz / (**spoken_hz * formant_scale) : 1.0f,
-                                                 formant_scale, takes_target);
-    if (correction.playback != 1.0f) {
-        auto played = play_faster(std::move(speech), correction.playback);
-        if (!played) return Unexpected{std::move(played).error()};
-        speech = std::move(*played);
-    }
-    if (correction.stretched_pitch != 1.0f) {
-        auto stretched = transform_voice(speech, {.pitch_scale = correction.stretched_pitch, .formant_scale = 1.0});
+    // The pitch the speech must have before the playback that moves the formants. A miss too large for
+    // the playback to close takes a stretcher pass first (small for a voice that took the target, any
+    // other as far as the bound on shifting); the playback then closes what is left, measured again,
+    // so that every sentence lands on the plan whatever the engine or the stretcher did.
+    const float wanted_hz = plan.pitch_hz / formant_scale;
+    auto heard_hz = median_pitch_of(speech);
+    if (!heard_hz) return Unexpected{heard_hz.error()};
+    if (*heard_hz && std::abs(wanted_hz / **heard_hz - 1.0f) > largest_playback_nudge + pitch_tolerance) {
+        const float reach = std::exp2((takes_target ? largest_correction_semitones : PlanBounds{}.largest_pitch_shift_semitones) / 12.0f);
+        auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(wanted_hz / **heard_hz, 1.0f / reach, reach),
+                                                  .formant_scale = 1.0});
         if (!stretched) return Unexpected{std::move(stretched).error()};
         speech = std::move(*stretched);
         ++m_stretcher_passes;
+        heard_hz = median_pitch_of(speech);
+        if (!heard_hz) return Unexpected{heard_hz.error()};
+    }
+    if (const float playback = playback_for(wanted_hz, *heard_hz, formant_scale); playback != 1.0f) {
+        auto played = play_faster(std::move(speech), playback);
+        if (!played) return Unexpected{std::move(played).error()};
+        speech = std::move(*played);
     }
     return speech;
 }
