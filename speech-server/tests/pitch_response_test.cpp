@@ -5,22 +5,30 @@
 namespace corvina::speech {
 namespace {
 
-TEST(PitchResponse, ReadsTheTargetForAWantedPitchOffTheMeasuredOnes) {
+TEST(ResponseCurve, ReadsTheValueToAskForOffTheMeasuredOnes) {
     // A voice that comes out 10 % low at 100 Hz and right at 200 Hz, measured out of order.
-    const PitchResponse response{{{200.0f, 200.0f}, {100.0f, 90.0f}, {150.0f, 144.0f}}};
+    const ResponseCurve response{{{200.0f, 200.0f}, {100.0f, 90.0f}, {150.0f, 144.0f}}};
     struct Case {
-        float wanted_hz;
-        float target_hz;
+        float wanted;
+        float asked;
     };
     for (const Case& c : {Case{90.0f, 100.0f}, Case{144.0f, 150.0f}, Case{200.0f, 200.0f},
-                          Case{117.0f, 125.4f},  // between two targets, on a log scale
+                          Case{117.0f, 125.4f},  // between two measurements, on a log scale
                           Case{45.0f, 50.0f},    // below them all: the lowest one's ratio
                           Case{300.0f, 300.0f}}) // above them all: the highest one's
-        EXPECT_NEAR(response.target_for(c.wanted_hz), c.target_hz, 0.5f) << c.wanted_hz;
+        EXPECT_NEAR(response.asked_for(c.wanted), c.asked, 0.5f) << c.wanted;
 }
 
-TEST(PitchResponse, WithoutMeasurementsAsksForTheWantedPitch) {
-    EXPECT_EQ(PitchResponse{}.target_for(123.0f), 123.0f);
+TEST(ResponseCurve, FollowsAVoiceThatMakesHeardOnlyPartOfWhatIsAsked) {
+    // Pitch movement: 40 % of a small deviation heard, 60 % of a large one.
+    const ResponseCurve movement{{{0.1f, 0.04f}, {0.4f, 0.24f}}};
+    EXPECT_NEAR(movement.asked_for(0.04f), 0.1f, 1e-5f);
+    EXPECT_NEAR(movement.asked_for(0.12f), 0.234f, 0.005f);
+    EXPECT_NEAR(movement.asked_for(0.02f), 0.05f, 1e-5f);
+}
+
+TEST(ResponseCurve, WithoutMeasurementsAsksForTheWantedValue) {
+    EXPECT_EQ(ResponseCurve{}.asked_for(123.0f), 123.0f);
 }
 
 } // namespace

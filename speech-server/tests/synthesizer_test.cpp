@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_decoder.hpp"
+#include "audio/resample.hpp"
 
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
@@ -43,7 +44,8 @@ protected:
                           "' '" + (*directory / "deep.wav").string() + "' pitch -400");
         testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + (*directory / "short.wav").string() +
                           "' trim 0.3 0.6");
-        testing::run_tool("sox '" + testing::spoken_recording().string() + "' -p synth brownnoise vol 0.15 | sox -m '" +
+        // Repeatable (-R) noise: the same fixture on every run.
+        testing::run_tool("sox -R '" + testing::spoken_recording().string() + "' -p synth brownnoise vol 0.15 | sox -R -m '" +
                           testing::spoken_recording().string() + "' - '" + (*directory / "noisy.wav").string() + "'");
         synthesizer = std::make_unique<Synthesizer>();
     }
@@ -148,6 +150,23 @@ TEST_F(SynthesizerTest, EverySentenceLandsOnThePlannedPitchWhateverTheEngineMake
             ASSERT_TRUE(output_pitch) << file;
             EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.04f) << file << ": " << text << " in " << output->backend;
         }
+    }
+}
+
+TEST_F(SynthesizerTest, ThePitchMovesAboutAsMuchAsTheReferencesDoes) {
+    // Male references (the diphone voice) and a high one (the statistical female voice, which makes less
+    // than half of the movement asked for heard).
+    for (const auto& file : {testing::spoken_recording(), pitched(700), pitched(1600)}) {
+        const MonoAudio reference = decoded(file);
+        const auto matched = synthesizer->match(reference, true);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        ASSERT_TRUE(matched->english.pitch_spread) << file;
+        const auto output = synthesizer->speak_as(sentence, &*matched);
+        ASSERT_TRUE(output) << output.error().detail;
+        const auto low = resample(output->audio, 8000).value();
+        const float heard = spread_of_voiced(track_pitch(low.samples, low.sample_rate)).value_or(0.0f);
+        EXPECT_NEAR(heard / *matched->english.pitch_spread, 1.0f, 0.35f)
+            << file << ": " << heard << " heard, " << *matched->english.pitch_spread << " planned, in " << output->backend;
     }
 }
 

@@ -5,16 +5,16 @@
 
 namespace corvina::speech {
 
-float PitchResponse::target_for(float wanted_hz) const {
-    if (asked_heard.empty()) return wanted_hz;
+float ResponseCurve::asked_for(float wanted) const {
+    if (asked_heard.empty()) return wanted;
     auto by_heard = asked_heard;
     std::sort(by_heard.begin(), by_heard.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    const auto above = std::find_if(by_heard.begin(), by_heard.end(), [&](const auto& point) { return point.second >= wanted_hz; });
-    auto scaled = [&](const std::pair<float, float>& point) { return wanted_hz * point.first / point.second; };
+    const auto above = std::find_if(by_heard.begin(), by_heard.end(), [&](const auto& point) { return point.second >= wanted; });
+    auto scaled = [&](const std::pair<float, float>& point) { return wanted * point.first / point.second; };
     if (above == by_heard.begin()) return scaled(by_heard.front());
     if (above == by_heard.end()) return scaled(by_heard.back());
     const auto below = std::prev(above);
-    const float share = std::log(wanted_hz / below->second) / std::log(above->second / below->second);
+    const float share = std::log(wanted / below->second) / std::log(above->second / below->second);
     return below->first * std::pow(above->first / below->first, share);
 }
 

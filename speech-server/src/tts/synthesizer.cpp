@@ -26,6 +26,10 @@ constexpr const char* envelope_probe_text = "Glue the sheet to the dark blue bac
 // Enough voiced speech for a steady median, short enough to be spoken at several pitch targets.
 constexpr const char* response_text = "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background.";
 
+// The largest pitch deviation, relative to the mean, ever asked of a voice: beyond it flite's intonation
+// swings into creaks and squeaks.
+constexpr float largest_asked_deviation = 0.3f;
+
 constexpr float output_peak = 0.89f; // -1 dBFS
 constexpr int pitch_check_rate = 8000;
 // A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
@@ -70,7 +74,17 @@ SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
         if (!targeted) return Unexpected{targeted.error()};
         const auto heard = median_pitch_of(*targeted);
         if (!heard) return Unexpected{heard.error()};
-        if (*heard) calibrated.pitch_response.asked_heard.emplace_back(asked_hz, **heard);
+        if (*heard) calibrated.pitch_response.centre.asked_heard.emplace_back(asked_hz, **heard);
+    }
+    // How much a voice moves its pitch differs from sentence to sentence, so all of them are spoken.
+    for (const float deviation : {0.15f, 0.3f, largest_asked_deviation}) {
+        const auto moving = speak(voice, english, calibration_text,
+                                  {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = *own_pitch * deviation, .duration_stretch = 1.0f});
+        if (!moving) return Unexpected{moving.error()};
+        const auto low = resample(*moving, pitch_check_rate);
+        if (!low) return Unexpected{low.error()};
+        if (const auto heard = spread_of_voiced(track_pitch(low->samples, low->sample_rate)); heard && *heard > 0.0f)
+            calibrated.pitch_response.movement.asked_heard.emplace_back(deviation, *heard);
     }
     return calibrated;
 }
@@ -159,9 +173,11 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
                         .duration_stretch = plan.duration_stretch * formant_scale};
     const bool takes_target = takes_pitch_target(plan.voice);
     if (takes_target) {
-        const float asked_hz = base.pitch_response.target_for(plan.pitch_hz / formant_scale);
+        const float asked_hz = base.pitch_response.centre.asked_for(plan.pitch_hz / formant_scale);
         style.pitch_mean_hz = asked_hz;
-        if (plan.pitch_spread) style.pitch_stddev_hz = asked_hz * *plan.pitch_spread;
+        if (plan.pitch_spread)
+            style.pitch_stddev_hz =
+                asked_hz * std::min(base.pitch_response.movement.asked_for(*plan.pitch_spread), largest_asked_deviation);
     }
     auto spoken = speak(plan.voice, language, text, style);
     if (!spoken) return Unexpected{std::move(spoken).error()};
@@ -185,10 +201,23 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
         heard_hz = median_pitch_of(speech);
         if (!heard_hz) return Unexpected{heard_hz.error()};
     }
-    if (const float playback = playback_for(wanted_hz, *heard_hz, formant_scale); playback != 1.0f) {
+    const float playback = playback_for(wanted_hz, *heard_hz, formant_scale);
+    if (playback != 1.0f) {
         auto played = play_faster(std::move(speech), playback);
         if (!played) return Unexpected{std::move(played).error()};
         speech = std::move(*played);
+    }
+    auto equalised = equalise(speech, plan.envelope);
+    if (!equalised) return Unexpected{std::move(equalised).error()};
+    speech = std::move(*equalised);
+    // The equaliser and the playback change which frames sound voiced, and with a wide pitch movement the
+    // median moves with them: heard once more, a miss left over is closed by one more small nudge.
+    const auto landed_hz = median_pitch_of(speech);
+    if (!landed_hz) return Unexpected{landed_hz.error()};
+    if (const float nudge = playback_for(plan.pitch_hz, *landed_hz, 1.0f); nudge != 1.0f) {
+        auto renudged = play_faster(std::move(speech), std::clamp(nudge, lowest_playback / playback, highest_playback / playback));
+        if (!renudged) return Unexpected{std::move(renudged).error()};
+        speech = std::move(*renudged);
     }
     return speech;
 }
@@ -215,9 +244,7 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
     }
 
     const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
-    auto spoken = speak_to_plan(text, language, plan);
-    if (!spoken) return Unexpected{std::move(spoken).error()};
-    auto speech = equalise(*spoken, plan.envelope);
+    auto speech = speak_to_plan(text, language, plan);
     if (!speech) return Unexpected{std::move(speech).error()};
     normalise_peak(*speech, output_peak);
     return SynthesisOutput{std::move(*speech), describe(plan, language)};

@@ -43,7 +43,7 @@ struct PlanBounds {
     // Above this synthetic speech grows hard to understand, so higher references are spoken here.
     float highest_pitch_hz = 215.0f;
     float lowest_stretch = 0.82f, highest_stretch = 1.25f;
-    float lowest_spread = 0.04f, highest_spread = 0.20f;
+    float lowest_spread = 0.04f, highest_spread = 0.15f;
     // Evidence below which the estimate counts as uncertain and only the pitch is matched.
     std::size_t fewest_voiced_frames = 60;
     float least_loudness_range_db = 24.0f;
