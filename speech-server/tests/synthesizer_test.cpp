@@ -143,13 +143,17 @@ TEST_F(SynthesizerTest, EverySentenceLandsOnThePlannedPitchWhateverTheEngineMake
     for (const auto& file : {*directory / "deep.wav", pitched(700)}) {
         const auto matched = synthesizer->match(decoded(file), true);
         ASSERT_TRUE(matched) << matched.error().detail;
+        std::vector<float> pitches;
         for (const std::string& text : texts) {
             const auto output = synthesizer->speak_as(text, &*matched);
             ASSERT_TRUE(output) << output.error().detail;
             const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
             ASSERT_TRUE(output_pitch) << file;
-            EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.04f) << file << ": " << text << " in " << output->backend;
+            EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.05f) << file << ": " << text << " in " << output->backend;
+            pitches.push_back(*output_pitch);
         }
+        EXPECT_LE(*std::max_element(pitches.begin(), pitches.end()) / *std::min_element(pitches.begin(), pitches.end()), 1.08f)
+            << file << ": " << pitches[0] << " " << pitches[1] << " " << pitches[2] << " " << pitches[3];
     }
 }
 

@@ -28,7 +28,7 @@ constexpr const char* response_text = "The birch canoe slid on the smooth planks
 
 // The largest pitch deviation, relative to the mean, ever asked of a voice: beyond it flite's intonation
 // swings into creaks and squeaks.
-constexpr float largest_asked_deviation = 0.3f;
+constexpr float largest_asked_deviation = 0.45f;
 
 constexpr float output_peak = 0.89f; // -1 dBFS
 constexpr int pitch_check_rate = 8000;
