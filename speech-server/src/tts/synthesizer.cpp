@@ -181,9 +181,11 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
     }
     auto spoken = speak(plan.voice, language, text, style);
     if (!spoken) return Unexpected{std::move(spoken).error()};
-    MonoAudio speech = std::move(*spoken);
-    if (speech.samples.empty()) return nothing_to_say();
+    if (spoken->samples.empty()) return nothing_to_say();
+    return land_on_plan(std::move(*spoken), plan, formant_scale, takes_target);
+}
 
+SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoicePlan& plan, float formant_scale, bool took_target) {
     // The pitch the speech must have before the playback that moves the formants. A miss too large for
     // the playback to close takes a stretcher pass first (small for a voice that took the target, any
     // other as far as the bound on shifting); the playback then closes what is left, measured again,
@@ -192,7 +194,7 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
     auto heard_hz = median_pitch_of(speech);
     if (!heard_hz) return Unexpected{heard_hz.error()};
     if (*heard_hz && std::abs(wanted_hz / **heard_hz - 1.0f) > largest_playback_nudge + pitch_tolerance) {
-        const float reach = std::exp2((takes_target ? largest_correction_semitones : PlanBounds{}.largest_pitch_shift_semitones) / 12.0f);
+        const float reach = std::exp2((took_target ? largest_correction_semitones : PlanBounds{}.largest_pitch_shift_semitones) / 12.0f);
         auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(wanted_hz / **heard_hz, 1.0f / reach, reach),
                                                   .formant_scale = 1.0});
         if (!stretched) return Unexpected{std::move(stretched).error()};

@@ -57,6 +57,8 @@ private:
     const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
     // The text in the plan's voice, pitch, pace, formants and envelope.
     SpeechResult<MonoAudio> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
+    // Spoken speech brought to the plan's pitch, formants and envelope.
+    SpeechResult<MonoAudio> land_on_plan(MonoAudio speech, const VoicePlan& plan, float formant_scale, bool took_target);
     // The equaliser that brings the plan's voice to the reference's envelope.
     SpeechResult<std::vector<GainPoint>> envelope_for(const VoicePlan& plan, const VoiceProfile& reference);
 
