@@ -31,5 +31,15 @@ TEST(ResponseCurve, WithoutMeasurementsAsksForTheWantedValue) {
     EXPECT_EQ(ResponseCurve{}.asked_for(123.0f), 123.0f);
 }
 
+TEST(ResponseCurve, FlattensWhenLessThanHalfOfEveryValueAskedIsHeard) {
+    struct Case {
+        ResponseCurve curve;
+        bool flattens;
+    };
+    for (const Case& c : {Case{{{{0.15f, 0.04f}, {0.45f, 0.2f}}}, true}, Case{{{{0.15f, 0.04f}, {0.45f, 0.3f}}}, false},
+                          Case{{{{0.15f, 0.2f}}}, false}, Case{{}, false}})
+        EXPECT_EQ(c.curve.flattens(), c.flattens) << c.curve.asked_heard.size();
+}
+
 } // namespace
 } // namespace corvina::speech

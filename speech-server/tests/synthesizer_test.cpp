@@ -158,9 +158,9 @@ TEST_F(SynthesizerTest, EverySentenceLandsOnThePlannedPitchWhateverTheEngineMake
 }
 
 TEST_F(SynthesizerTest, ThePitchMovesAboutAsMuchAsTheReferencesDoes) {
-    // Male references (the diphone voice) and a high one (the statistical female voice, which makes less
-    // than half of the movement asked for heard).
-    for (const auto& file : {testing::spoken_recording(), pitched(700), pitched(1600)}) {
+    // High references, spoken by the statistical female voice, which makes less than half of the movement
+    // asked for heard (the voices that move their pitch as speech does keep their own intonation).
+    for (const auto& file : {pitched(1600), *directory / "high.wav"}) {
         const MonoAudio reference = decoded(file);
         const auto matched = synthesizer->match(reference, true);
         ASSERT_TRUE(matched) << matched.error().detail;

@@ -18,4 +18,9 @@ float ResponseCurve::asked_for(float wanted) const {
     return below->first * std::pow(above->first / below->first, share);
 }
 
+bool ResponseCurve::flattens() const {
+    return !asked_heard.empty() &&
+           std::all_of(asked_heard.begin(), asked_heard.end(), [](const auto& point) { return point.second < 0.5f * point.first; });
+}
+
 } // namespace corvina::speech

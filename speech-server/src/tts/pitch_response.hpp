@@ -15,6 +15,8 @@ struct ResponseCurve {
     // The value to ask for so that `wanted` is heard: interpolated between the measured ones on a log
     // scale and, beyond them, with the ratio of the nearest. Without measurements, `wanted`.
     float asked_for(float wanted) const;
+    // Whether less than half of every value asked for is heard: a voice that flattens what it is asked.
+    bool flattens() const;
 };
 
 struct PitchResponse {

@@ -175,9 +175,11 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
     if (takes_target) {
         const float asked_hz = base.pitch_response.centre.asked_for(plan.pitch_hz / formant_scale);
         style.pitch_mean_hz = asked_hz;
-        if (plan.pitch_spread)
-            style.pitch_stddev_hz =
-                asked_hz * std::min(base.pitch_response.movement.asked_for(*plan.pitch_spread), largest_asked_deviation);
+        // Pitch movement is asked only of a voice that flattens it, and then for as much more as it
+        // swallows. The others keep their own intonation, which already moves like speech: the diphone
+        // voice answers a deviation erratically and, at low pitch, with words lost.
+        if (plan.pitch_spread && base.pitch_response.movement.flattens())
+            style.pitch_stddev_hz = asked_hz * std::min(base.pitch_response.movement.asked_for(*plan.pitch_spread), largest_asked_deviation);
     }
     auto spoken = speak(plan.voice, language, text, style);
     if (!spoken) return Unexpected{std::move(spoken).error()};
@@ -193,9 +195,11 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     const float wanted_hz = plan.pitch_hz / formant_scale;
     auto heard_hz = median_pitch_of(speech);
     if (!heard_hz) return Unexpected{heard_hz.error()};
-    if (*heard_hz && std::abs(wanted_hz / **heard_hz - 1.0f) > largest_playback_nudge + pitch_tolerance) {
+    if (const float miss = *heard_hz ? wanted_hz / **heard_hz : 1.0f; std::abs(miss - 1.0f) > largest_playback_nudge + pitch_tolerance) {
+        // Only the part the playback cannot close: every semitone the stretcher moves costs clarity.
+        const float beyond_playback = miss / std::clamp(miss, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
         const float reach = std::exp2((took_target ? largest_correction_semitones : PlanBounds{}.largest_pitch_shift_semitones) / 12.0f);
-        auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(wanted_hz / **heard_hz, 1.0f / reach, reach),
+        auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(beyond_playback, 1.0f / reach, reach),
                                                   .formant_scale = 1.0});
         if (!stretched) return Unexpected{std::move(stretched).error()};
         speech = std::move(*stretched);
