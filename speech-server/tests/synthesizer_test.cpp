@@ -140,8 +140,8 @@ TEST_F(SynthesizerTest, NoVoiceIsBentFarWhateverThePitchOfTheReference) {
             EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), bounds.largest_pitch_shift_semitones) << file;
             EXPECT_GE(plan.formant_scale, bounds.high_voice_formants.lowest) << file;
             EXPECT_LE(plan.formant_scale, bounds.low_voice_formants.highest) << file;
-            EXPECT_GE(plan.duration_stretch, bounds.lowest_stretch) << file;
-            EXPECT_LE(plan.duration_stretch, bounds.highest_stretch) << file;
+            EXPECT_GE(plan.duration_stretch, bounds.pace.lowest_stretch) << file;
+            EXPECT_LE(plan.duration_stretch, bounds.pace.highest_stretch) << file;
         }
         const VoicePlan& plan = matched->english;
         if (reference_hz > 220.0f) {
