@@ -39,7 +39,8 @@ std::size_t word_count(const std::string& text);
 // Lower case without punctuation, as the recogniser writes what it hears.
 std::string scored_words(const std::string& text);
 
-// Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration sentence.
+// Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration or probe
+// sentence. Sixteen of them: with eight, one reference's WER moved by about three points from chance alone.
 extern const std::vector<std::string> everyday_sentences;
 
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its

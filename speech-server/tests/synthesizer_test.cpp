@@ -38,6 +38,9 @@ protected:
         for (int cents : {-200, 700, 1600, 2100})
             testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + pitched(cents).string() + "' pitch " +
                               std::to_string(cents));
+        // Another reader, lowered to where the diphone voice is asked for a little below its own pitch.
+        testing::run_tool("sox '" + (testing::read_speech_directory() / "sense_and_sensibility_01_austen_64kb-0920.wav").string() +
+                          "' '" + (*directory / "deep.wav").string() + "' pitch -400");
         testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + (*directory / "short.wav").string() +
                           "' trim 0.3 0.6");
         testing::run_tool("sox '" + testing::spoken_recording().string() + "' -p synth brownnoise vol 0.15 | sox -m '" +
@@ -91,6 +94,26 @@ TEST_F(SynthesizerTest, MatchedVoiceIsCloserToTheReferenceThanTheDefaultVoice) {
 
 float semitones(float to_hz, float from_hz) { return 12.0f * std::log2(to_hz / from_hz); }
 
+TEST_F(SynthesizerTest, TheEqualiserBringsTheVoiceCloserToTheReferenceThanItsPlanAlone) {
+    // High references, where the base voice's pitch is bent furthest and its envelope then differs most.
+    for (const auto& file : {pitched(1600), *directory / "high.wav"}) {
+        const MonoAudio reference = decoded(file);
+        const auto matched = synthesizer->match(reference, true);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        ASSERT_FALSE(matched->english.envelope.empty()) << file;
+        ReferenceVoice unequalised = *matched;
+        unequalised.english.envelope.clear();
+        const Cepstrum target = analyse_voice(reference).value().timbre;
+        auto distance_of = [&](const ReferenceVoice& voice) {
+            const auto output = synthesizer->speak_as(sentence, &voice);
+            EXPECT_TRUE(output) << output.error().detail;
+            return cepstral_distance(analyse_voice(output->audio).value().timbre, target);
+        };
+        const float equalised = distance_of(*matched), plan_alone = distance_of(unequalised);
+        EXPECT_LT(equalised, 0.8f * plan_alone) << file << ": " << equalised << " against " << plan_alone;
+    }
+}
+
 TEST_F(SynthesizerTest, EverySentenceOfOneReferenceComesOutInOneVoice) {
     const MonoAudio reference = decoded(pitched(700));
     std::vector<std::string> backends;
@@ -107,6 +130,25 @@ TEST_F(SynthesizerTest, EverySentenceOfOneReferenceComesOutInOneVoice) {
     EXPECT_EQ(backends[1], backends[2]);
     EXPECT_LE(*std::max_element(pitches.begin(), pitches.end()) / *std::min_element(pitches.begin(), pitches.end()), 1.08f)
         << pitches[0] << " " << pitches[1] << " " << pitches[2];
+}
+
+TEST_F(SynthesizerTest, EverySentenceLandsOnThePlannedPitchWhateverTheEngineMakesOfIt) {
+    // The diphone voice answers a pitch target differently from sentence to sentence, most of all far
+    // below its own pitch; each sentence is measured and brought to the plan.
+    const std::vector<std::string> texts{sentence, "He wrote a short letter to his mother and put it in the mail before lunch.",
+                                         "We bought fresh bread, cheese and apples at the market on the corner of the street.",
+                                         "The train was late again, so the office meeting started twenty minutes after ten."};
+    for (const auto& file : {*directory / "deep.wav", pitched(700)}) {
+        const auto matched = synthesizer->match(decoded(file), true);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        for (const std::string& text : texts) {
+            const auto output = synthesizer->speak_as(text, &*matched);
+            ASSERT_TRUE(output) << output.error().detail;
+            const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
+            ASSERT_TRUE(output_pitch) << file;
+            EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.04f) << file << ": " << text << " in " << output->backend;
+        }
+    }
 }
 
 TEST_F(SynthesizerTest, VoicesThatTakeAPitchTargetNeedNoStretcherPassAndStillReachThePlannedPitch) {

@@ -1,5 +1,6 @@
 #include "tts/voice_plan.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,35 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
         const VoicePlan plan = plan_voice(steady_reference(test.reference_rate), voices);
         ASSERT_TRUE(plan.uncertainty.empty()) << plan.uncertainty;
         EXPECT_NEAR(plan.duration_stretch, test.stretch, 1e-4f) << voice_label(test.voice, "en") << " at " << test.reference_rate;
+    }
+}
+
+TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEstimateIsUncertain) {
+    Cepstrum spoken{}, near{}, far{};
+    near[1] = 0.5f;  // a mild tilt: every band within the bound
+    far[0] = 40.0f;  // a steep one: the ends of the curve beyond it
+    struct Case {
+        std::string uncertainty;
+        float bound_db;
+    };
+    for (const Case& test : {Case{"", 9.0f}, Case{"short reference", 4.5f}}) {
+        VoicePlan plan;
+        plan.uncertainty = test.uncertainty;
+        const auto mild = envelope_correction(plan, spoken, near);
+        const auto wanted = envelope_difference(spoken, near);
+        ASSERT_EQ(mild.size(), wanted.size());
+        for (std::size_t i = 0; i < mild.size(); ++i) {
+            EXPECT_EQ(mild[i].hz, wanted[i].hz);
+            EXPECT_FLOAT_EQ(mild[i].db, std::clamp(wanted[i].db, -test.bound_db, test.bound_db));
+        }
+        const auto steep = envelope_correction(plan, spoken, far);
+        float lowest = 0.0f, highest = 0.0f;
+        for (const GainPoint& point : steep) {
+            lowest = std::min(lowest, point.db);
+            highest = std::max(highest, point.db);
+        }
+        EXPECT_FLOAT_EQ(highest, test.bound_db) << test.uncertainty;
+        EXPECT_FLOAT_EQ(lowest, -test.bound_db) << test.uncertainty;
     }
 }
 

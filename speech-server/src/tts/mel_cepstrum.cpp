@@ -21,15 +21,19 @@ constexpr float power_floor = 1e-10f;
 float hz_to_mel(float hz) { return 2595.0f * std::log10(1.0f + hz / 700.0f); }
 float mel_to_hz(float mel) { return 700.0f * (std::pow(10.0f, mel / 2595.0f) - 1.0f); }
 
+// Edge i of the filter bank: band b rises from edge b, peaks at edge b + 1 and falls to edge b + 2.
+float band_edge_hz(int i) {
+    const float lowest_mel = hz_to_mel(lowest_hz), highest_mel = hz_to_mel(highest_hz);
+    return mel_to_hz(lowest_mel + (highest_mel - lowest_mel) * float(i) / (band_count + 1));
+}
+
 // Triangular filters spaced evenly on the mel scale; each keeps only the FFT bins it covers.
 class MelFilterBank {
 public:
     MelFilterBank() {
         const float bin_hz = float(SpectralFrames::sample_rate) / fft_size;
-        const float lowest_mel = hz_to_mel(lowest_hz), highest_mel = hz_to_mel(highest_hz);
-        auto edge = [&](int i) { return mel_to_hz(lowest_mel + (highest_mel - lowest_mel) * float(i) / (band_count + 1)); };
         for (int band = 0; band < band_count; ++band) {
-            const float low = edge(band), centre = edge(band + 1), high = edge(band + 2);
+            const float low = band_edge_hz(band), centre = band_edge_hz(band + 1), high = band_edge_hz(band + 2);
             Filter& filter = m_filters[std::size_t(band)];
             filter.first_bin = std::size_t(std::ceil(low / bin_hz));
             for (auto bin = filter.first_bin; float(bin) * bin_hz < high; ++bin) {
@@ -68,6 +72,16 @@ public:
         for (std::size_t c = 0; c < cepstrum_size; ++c)
             for (std::size_t band = 0; band < band_count; ++band) cepstrum[c] += m_basis[c][band] * log_energies[band];
         return cepstrum;
+    }
+
+    // The inverse for log energies whose mean is zero: the cosines are orthogonal over the bands, each
+    // with a squared norm of half the band count.
+    std::array<float, band_count> log_energies_of(const Cepstrum& cepstrum) const {
+        std::array<float, band_count> log_energies{};
+        for (std::size_t band = 0; band < band_count; ++band)
+            for (std::size_t c = 0; c < cepstrum_size; ++c)
+                log_energies[band] += 2.0f / band_count * m_basis[c][band] * cepstrum[c];
+        return log_energies;
     }
 
 private:
@@ -144,5 +158,15 @@ float cepstral_distance(const Cepstrum& a, const Cepstrum& b) {
     return std::sqrt(sum);
 }
 
-} // namespace corvina::speech
+std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to) {
+    Cepstrum difference{};
+    for (std::size_t c = 0; c < cepstrum_size; ++c) difference[c] = to[c] - from[c];
+    const auto log_gains = cosine_transform().log_energies_of(difference);
+    constexpr float db_per_neper_of_power = 4.3429448f; // 10 log10(e)
+    std::vector<GainPoint> curve;
+    for (int band = 0; band < band_count; ++band)
+        curve.push_back({band_edge_hz(band + 1), db_per_neper_of_power * log_gains[std::size_t(band)]});
+    return curve;
+}
 
+} // namespace corvina::speech

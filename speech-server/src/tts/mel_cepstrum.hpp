@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "audio/equaliser.hpp"
 #include "corvina/result.hpp"
 
 namespace corvina::speech {
@@ -32,5 +33,10 @@ Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::
 Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f);
 
 float cepstral_distance(const Cepstrum& a, const Cepstrum& b);
+
+// The gain at the centre of every mel band that moves the mean envelope `from` to `to`: the difference of
+// the cepstra taken back to the bands. Without c0 the overall level stays, and with only c1 … c12 the
+// curve is smooth: it reshapes the envelope, never single harmonics.
+std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to);
 
 } // namespace corvina::speech

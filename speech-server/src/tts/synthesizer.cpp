@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio/equaliser.hpp"
 #include "audio/resample.hpp"
 #include "tts/language_guess.hpp"
 #include "tts/noise_suppressor.hpp"
@@ -18,6 +19,10 @@ constexpr const char* calibration_text =
     "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background. "
     "It is easy to tell the depth of a well. These days a chicken leg is a rare dish.";
 
+// Spoken to a reference's plan to measure the envelope the plan gives: like the calibration, a sentence
+// set rich in English phones, which no user's text needs to resemble.
+constexpr const char* envelope_probe_text = "Glue the sheet to the dark blue background. It is easy to tell the depth of a well.";
+
 // Enough voiced speech for a steady median, short enough to be spoken at several pitch targets.
 constexpr const char* response_text = "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background.";
 
@@ -25,7 +30,7 @@ constexpr float output_peak = 0.89f; // -1 dBFS
 constexpr int pitch_check_rate = 8000;
 // A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
 // cleaner than any correction. Corrections of a voice that took the target stay small.
-constexpr float pitch_tolerance = 0.03f;
+constexpr float pitch_tolerance = 0.02f;
 constexpr float largest_correction_semitones = 2.0f;
 constexpr float formant_tolerance = 0.02f;
 constexpr float largest_playback_nudge = 0.06f;
@@ -76,26 +81,13 @@ const CalibratedVoice& calibration_of(const std::vector<CalibratedVoice>& voices
     });
 }
 
-struct Correction {
-    float playback = 1.0f;        // speed-up of the spoken sentence, moving pitch and formants together
-    float stretched_pitch = 1.0f; // pitch factor for a stretcher pass, formants kept
-};
-
-// How a sentence reaches the planned pitch, given the factor `needed` it misses it by after the formant
-// playback. The playback itself closes as much of the miss as it can while the formants stay near the
-// plan (off by about as much as one speaker's vary); only a larger rest takes a stretcher pass. A voice
-// that took the target is corrected a little, any other as far as the bound on shifting its own pitch.
-Correction correction_for(float needed, float formant_scale, bool took_target) {
-    Correction correction{.playback = formant_scale};
-    if (std::abs(needed - 1.0f) <= pitch_tolerance) return correction;
-    const float nudge = std::clamp(needed, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
-    correction.playback = std::clamp(formant_scale * nudge, lowest_playback, highest_playback);
-    const float rest = formant_scale * needed / correction.playback;
-    if (std::abs(rest - 1.0f) <= pitch_tolerance) return correction;
-    const float reach = took_target ? std::exp2(largest_correction_semitones / 12.0f)
-                                    : std::exp2(PlanBounds{}.largest_pitch_shift_semitones / 12.0f) / correction.playback;
-    correction.stretched_pitch = std::clamp(rest, 1.0f / reach, reach);
-    return correction;
+// The playback that brings speech heard at `heard_hz` to `wanted_hz` along with the formant scale: the
+// plan's formant scale, nudged to close a small pitch miss (the formants then stay off the plan by no
+// more than one speaker's vary).
+float playback_for(float wanted_hz, std::optional<float> heard_hz, float formant_scale) {
+    if (!heard_hz || std::abs(wanted_hz / *heard_hz - 1.0f) <= pitch_tolerance) return formant_scale;
+    const float nudge = std::clamp(wanted_hz / *heard_hz, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
+    return std::clamp(formant_scale * nudge, lowest_playback, highest_playback);
 }
 
 // The plan as the user sees it in the backend tag.
@@ -103,6 +95,9 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
     std::string text = voice_label(plan.voice, language) + ": pitch " + formatted("%.0f Hz", plan.pitch_hz) +
                        formatted(" (%+.1f st)", 12.0 * std::log2(plan.pitch_hz / plan.base_pitch_hz));
     text += ", formants " + formatted("x%.2f", plan.formant_scale) + ", pace " + formatted("x%.2f", 1.0 / plan.duration_stretch);
+    float strongest_db = 0.0f;
+    for (const GainPoint& point : plan.envelope) strongest_db = std::max(strongest_db, std::abs(point.db));
+    if (!plan.envelope.empty()) text += ", envelope " + formatted("±%.1f dB", strongest_db);
     text += plan.uncertainty.empty() ? " (approximate match)" : " (approximate match; uncertain estimate: " + plan.uncertainty + ")";
     return text;
 }
@@ -144,21 +139,16 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     const auto& voices = *calibrated;
     const std::span<const CalibratedVoice> flite(voices.data(), flite_voices.size());
     const std::span<const CalibratedVoice> espeak(voices.data() + flite_voices.size(), espeak_variants.size());
-    return ReferenceVoice{plan_voice(profile, flite), plan_voice(profile, espeak)};
+    ReferenceVoice voice{plan_voice(profile, flite), plan_voice(profile, espeak)};
+    for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
+        auto envelope = envelope_for(*plan, profile);
+        if (!envelope) return Unexpected{std::move(envelope).error()};
+        plan->envelope = std::move(*envelope);
+    }
+    return voice;
 }
 
-SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {
-    const std::string language = guess_language(text);
-    if (!matched) {
-        const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
-        auto speech = speak(voice, language, text);
-        if (!speech) return Unexpected{std::move(speech).error()};
-        if (speech->samples.empty()) return nothing_to_say();
-        normalise_peak(*speech, output_peak);
-        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
-    }
-
-    const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
+SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan) {
     const auto& calibrated = calibrated_voices();
     if (!calibrated) return Unexpected{calibrated.error()};
     const CalibratedVoice& base = calibration_of(*calibrated, plan.voice);
@@ -178,23 +168,59 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
     MonoAudio speech = std::move(*spoken);
     if (speech.samples.empty()) return nothing_to_say();
 
-    const auto spoken_hz = median_pitch_of(speech);
-    if (!spoken_hz) return Unexpected{spoken_hz.error()};
-    const Correction correction = correction_for(*spoken_hz ? plan.pitch_hz / (**spoken_hz * formant_scale) : 1.0f,
-                                                 formant_scale, takes_target);
-    if (correction.playback != 1.0f) {
-        auto played = play_faster(std::move(speech), correction.playback);
-        if (!played) return Unexpected{std::move(played).error()};
-        speech = std::move(*played);
-    }
-    if (correction.stretched_pitch != 1.0f) {
-        auto stretched = transform_voice(speech, {.pitch_scale = correction.stretched_pitch, .formant_scale = 1.0});
+    // The pitch the speech must have before the playback that moves the formants. A miss too large for
+    // the playback to close takes a stretcher pass first (small for a voice that took the target, any
+    // other as far as the bound on shifting); the playback then closes what is left, measured again,
+    // so that every sentence lands on the plan whatever the engine or the stretcher did.
+    const float wanted_hz = plan.pitch_hz / formant_scale;
+    auto heard_hz = median_pitch_of(speech);
+    if (!heard_hz) return Unexpected{heard_hz.error()};
+    if (*heard_hz && std::abs(wanted_hz / **heard_hz - 1.0f) > largest_playback_nudge + pitch_tolerance) {
+        const float reach = std::exp2((takes_target ? largest_correction_semitones : PlanBounds{}.largest_pitch_shift_semitones) / 12.0f);
+        auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(wanted_hz / **heard_hz, 1.0f / reach, reach),
+                                                  .formant_scale = 1.0});
         if (!stretched) return Unexpected{std::move(stretched).error()};
         speech = std::move(*stretched);
         ++m_stretcher_passes;
+        heard_hz = median_pitch_of(speech);
+        if (!heard_hz) return Unexpected{heard_hz.error()};
     }
-    normalise_peak(speech, output_peak);
-    return SynthesisOutput{std::move(speech), describe(plan, language)};
+    if (const float playback = playback_for(wanted_hz, *heard_hz, formant_scale); playback != 1.0f) {
+        auto played = play_faster(std::move(speech), playback);
+        if (!played) return Unexpected{std::move(played).error()};
+        speech = std::move(*played);
+    }
+    return speech;
+}
+
+SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& plan, const VoiceProfile& reference) {
+    // espeak-ng's voices keep their timbre from language to language, so English probes every plan.
+    const auto probe = speak_to_plan(envelope_probe_text, english, plan);
+    if (!probe) return Unexpected{probe.error()};
+    const auto heard = analyse_voice(*probe);
+    if (!heard) return Unexpected{heard.error()};
+    if (heard->frames.frame_count() == 0) return std::vector<GainPoint>{};
+    return envelope_correction(plan, heard->timbre, reference.timbre);
+}
+
+SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {
+    const std::string language = guess_language(text);
+    if (!matched) {
+        const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
+        auto speech = speak(voice, language, text);
+        if (!speech) return Unexpected{std::move(speech).error()};
+        if (speech->samples.empty()) return nothing_to_say();
+        normalise_peak(*speech, output_peak);
+        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
+    }
+
+    const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
+    auto spoken = speak_to_plan(text, language, plan);
+    if (!spoken) return Unexpected{std::move(spoken).error()};
+    auto speech = equalise(*spoken, plan.envelope);
+    if (!speech) return Unexpected{std::move(speech).error()};
+    normalise_peak(*speech, output_peak);
+    return SynthesisOutput{std::move(*speech), describe(plan, language)};
 }
 
 SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {

@@ -55,6 +55,10 @@ private:
     // Each base voice analysed once, on the same sentences, the first time a voice is matched; an engine
     // that fails then fails every match after.
     const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
+    // The text in the plan's voice, pitch, pace and formants, before its equaliser.
+    SpeechResult<MonoAudio> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
+    // The equaliser that brings the plan's voice to the reference's envelope.
+    SpeechResult<std::vector<GainPoint>> envelope_for(const VoicePlan& plan, const VoiceProfile& reference);
 
     std::once_flag m_calibrated;
     std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;

@@ -80,4 +80,12 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
     return plan;
 }
 
+std::vector<GainPoint> envelope_correction(const VoicePlan& plan, const Cepstrum& spoken, const Cepstrum& reference,
+                                           const PlanBounds& bounds) {
+    const float largest_db = plan.uncertainty.empty() ? bounds.largest_envelope_gain_db : bounds.largest_envelope_gain_db / 2.0f;
+    std::vector<GainPoint> curve = envelope_difference(spoken, reference);
+    for (GainPoint& point : curve) point.db = std::clamp(point.db, -largest_db, largest_db);
+    return curve;
+}
+
 } // namespace corvina::speech

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tts/base_voices.hpp"
 #include "tts/formant_search.hpp"
@@ -29,6 +30,7 @@ struct VoicePlan {
     std::optional<float> pitch_spread;    // the pitch movement to speak with (see spread_of_voiced); none keeps the voice's
     float formant_scale = 1.0f;           // envelope factor applied to the base voice
     float duration_stretch = 1.0f;        // above 1 speaks slower than the base voice
+    std::vector<GainPoint> envelope;      // equaliser towards the reference's envelope; empty for none (see envelope_correction)
     std::string uncertainty;              // why the estimate is not trusted ("short reference", …); empty when it is
 };
 
@@ -67,9 +69,16 @@ struct PlanBounds {
     std::size_t fewest_voiced_frames = 60;
     float least_loudness_range_db = 24.0f;
     float largest_trusted_spread = 0.35f;
+    // How far the equaliser may lift or cut any band; an uncertain estimate gets half of it.
+    float largest_envelope_gain_db = 9.0f;
 };
 
 // `reference` must have a median pitch; `voices` are the candidates (not empty).
 VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVoice> voices, const PlanBounds& bounds = {});
+
+// The equaliser for a plan, from the timbre of speech spoken to it: the base voice's envelope after every
+// other change (its pitch moves the harmonics, its formants the peaks) is what is left to correct.
+std::vector<GainPoint> envelope_correction(const VoicePlan& plan, const Cepstrum& spoken, const Cepstrum& reference,
+                                           const PlanBounds& bounds = {});
 
 } // namespace corvina::speech
