@@ -46,9 +46,9 @@ extern const std::vector<std::string> everyday_sentences;
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
 // own way) and prints a readable summary to standard error.
 nlohmann::json measure_recognition();
-// `only` keeps the references whose name holds it (all when empty).
+// `only` keeps the references (voices for pace) whose name holds it; all when empty.
 nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only);
-nlohmann::json measure_pace();
+nlohmann::json measure_pace(const std::string& only);
 nlohmann::json measure_health_under_load(const std::filesystem::path& work_dir);
 
 // The recordings of Debian's pocketsphinx-testdata with their transcription.

@@ -42,7 +42,7 @@ Heard hear_voice(Recognizer& recognizer, const BaseVoice& voice, float stretch) 
 
 } // namespace
 
-nlohmann::json measure_pace() {
+nlohmann::json measure_pace(const std::string& only) {
     auto loaded = Recognizer::load({});
     if (!loaded) throw std::runtime_error("recognition model: " + loaded.error());
     Recognizer& recognizer = **loaded;
@@ -55,6 +55,7 @@ nlohmann::json measure_pace() {
     nlohmann::json figures = nlohmann::json::array();
     for (const BaseVoice& voice : flite_voices) {
         const std::string label = voice_label(voice, english);
+        if (label.find(only) == std::string::npos) continue;
         std::vector<Heard> heard;
         for (const float stretch : stretches) heard.push_back(hear_voice(recognizer, voice, stretch));
         const double own_rate = heard[std::size_t(std::find(stretches.begin(), stretches.end(), 1.0f) - stretches.begin())].syllable_rate;

@@ -1,8 +1,8 @@
 // corvina-speech-bench: the speech server's figures. A readable report goes to standard error; with
 // --json the figures, samples included, go to standard output as one JSON object. Naming sections
 // (recognition, synthesis, health_under_load, pace) takes only those; without names all but pace, which
-// is a study of the base voices rather than a goal. --only TEXT keeps the synthesis references whose
-// name holds TEXT.
+// is a study of the base voices rather than a goal. --only TEXT keeps the synthesis references and the
+// pace section's voices whose name holds TEXT.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         {"recognition", [](const std::filesystem::path&) { return measure_recognition(); }},
         {"synthesis", [&only](const std::filesystem::path& work_dir) { return measure_synthesis(work_dir, only); }},
         {"health_under_load", &measure_health_under_load},
-        {"pace", [](const std::filesystem::path&) { return measure_pace(); }},
+        {"pace", [&only](const std::filesystem::path&) { return measure_pace(only); }},
     };
     bool json_output = false;
     std::vector<std::string_view> chosen;

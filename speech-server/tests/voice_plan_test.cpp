@@ -93,7 +93,7 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
     };
     for (const Case& test : {
              Case{flite_voices[0], 4.4f, 4.0f / 4.4f}, // within every range: matched
-             Case{flite_voices[0], 2.5f, 1.12f},       // slt grows unclear when slowed further
+             Case{flite_voices[0], 2.5f, 1.0f},        // slt is not slowed at all
              Case{flite_voices[1], 2.5f, 1.25f},
              Case{flite_voices[2], 2.5f, 1.06f},
              Case{flite_voices[3], 6.0f, 0.90f},       // kal16 grows unclear when sped up further
@@ -106,6 +106,16 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
         ASSERT_TRUE(plan.uncertainty.empty()) << plan.uncertainty;
         EXPECT_NEAR(plan.duration_stretch, test.stretch, 1e-4f) << voice_label(test.voice, "en") << " at " << test.reference_rate;
     }
+}
+
+TEST(VoicePlan, KeepsTheVoicesOwnPaceWhenNoiseMayHaveLoweredTheRateHeard) {
+    VoiceProfile reference = steady_reference(4.4f);
+    EXPECT_NEAR(plan_voice(reference, voices_at({120.0f})).duration_stretch, 4.0f / 4.4f, 1e-4f);
+    reference.loudness_range_db = 26.0f;
+    const VoicePlan noisy = plan_voice(reference, voices_at({120.0f}));
+    ASSERT_TRUE(noisy.uncertainty.empty()) << noisy.uncertainty;
+    EXPECT_TRUE(noisy.pitch_spread) << "the rest of the estimate is still used";
+    EXPECT_EQ(noisy.duration_stretch, 1.0f);
 }
 
 TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEstimateIsUncertain) {

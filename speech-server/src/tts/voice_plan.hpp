@@ -57,9 +57,10 @@ struct PlanBounds {
     PaceRange pace; // for every voice; the flite voices have narrower ranges of their own
     // How far each flite voice may be sped up or slowed down while the recogniser understands it about
     // as well as at its own pace (corvina-speech-bench pace); a match of the reference's pace gives way
-    // beyond.
+    // beyond. slt is not slowed at all: matched to female references it lost 3 to 4 points of WER at
+    // x1.12 on top of its other changes, though it lost little on its own.
     std::array<VoicePace, 4> flite_paces{{
-        {"slt", {0.82f, 1.12f}},
+        {"slt", {0.82f, 1.00f}},
         {"rms", {0.82f, 1.25f}},
         {"awb", {0.82f, 1.06f}},
         {"kal16", {0.90f, 1.25f}},
@@ -69,6 +70,10 @@ struct PlanBounds {
     std::size_t fewest_voiced_frames = 60;
     float least_loudness_range_db = 24.0f;
     float largest_trusted_spread = 0.35f;
+    // Noise that leaves the rest of the estimate usable still fills the dips between syllables and
+    // lowers the rate heard (by 17 % for a read sentence under brown noise 10 dB below it, with a
+    // loudness range of 26 dB against 32 dB clean), so the pace is matched on cleaner references only.
+    float least_loudness_range_for_pace_db = 30.0f;
     // How far the equaliser may lift or cut any band; an uncertain estimate gets half of it.
     float largest_envelope_gain_db = 9.0f;
 };
