@@ -108,16 +108,6 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
     }
 }
 
-TEST(VoicePlan, KeepsTheVoicesOwnPaceWhenNoiseMayHaveLoweredTheRateHeard) {
-    VoiceProfile reference = steady_reference(4.4f);
-    EXPECT_NEAR(plan_voice(reference, voices_at({120.0f})).duration_stretch, 4.0f / 4.4f, 1e-4f);
-    reference.loudness_range_db = 26.0f;
-    const VoicePlan noisy = plan_voice(reference, voices_at({120.0f}));
-    ASSERT_TRUE(noisy.uncertainty.empty()) << noisy.uncertainty;
-    EXPECT_TRUE(noisy.pitch_spread) << "the rest of the estimate is still used";
-    EXPECT_EQ(noisy.duration_stretch, 1.0f);
-}
-
 TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEstimateIsUncertain) {
     Cepstrum spoken{}, near{}, far{};
     near[1] = 0.5f;  // a mild tilt: every band within the bound

@@ -73,7 +73,7 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
 
     if (reference.pitch_spread)
         plan.pitch_spread = std::clamp(*reference.pitch_spread, bounds.lowest_spread, bounds.highest_spread);
-    if (reference.syllable_rate && base.syllable_rate && reference.loudness_range_db >= bounds.least_loudness_range_for_pace_db) {
+    if (reference.syllable_rate && base.syllable_rate) {
         const PaceRange pace = pace_of(plan.voice, bounds);
         plan.duration_stretch = std::clamp(*base.syllable_rate / *reference.syllable_rate, pace.lowest_stretch, pace.highest_stretch);
     }

@@ -70,10 +70,6 @@ struct PlanBounds {
     std::size_t fewest_voiced_frames = 60;
     float least_loudness_range_db = 24.0f;
     float largest_trusted_spread = 0.35f;
-    // Noise that leaves the rest of the estimate usable still fills the dips between syllables and
-    // lowers the rate heard (by 17 % for a read sentence under brown noise 10 dB below it, with a
-    // loudness range of 26 dB against 32 dB clean), so the pace is matched on cleaner references only.
-    float least_loudness_range_for_pace_db = 30.0f;
     // How far the equaliser may lift or cut any band; an uncertain estimate gets half of it.
     float largest_envelope_gain_db = 9.0f;
 };
