@@ -36,11 +36,19 @@ void run_tool(const std::string& command_line);
 // Word-level edit distance between what was said and what was heard (words separated by white space).
 std::size_t word_errors(const std::string& reference, const std::string& hypothesis);
 std::size_t word_count(const std::string& text);
+// Lower case without punctuation, as the recogniser writes what it hears.
+std::string scored_words(const std::string& text);
+
+// Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration or probe
+// sentence. Sixteen of them: with eight, one reference's WER moved by about three points from chance alone.
+extern const std::vector<std::string> everyday_sentences;
 
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
 // own way) and prints a readable summary to standard error.
 nlohmann::json measure_recognition();
-nlohmann::json measure_synthesis(const std::filesystem::path& work_dir);
+// `only` keeps the references (voices for pace) whose name holds it; all when empty.
+nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only);
+nlohmann::json measure_pace(const std::string& only);
 nlohmann::json measure_health_under_load(const std::filesystem::path& work_dir);
 
 // The recordings of Debian's pocketsphinx-testdata with their transcription.

@@ -1,8 +1,11 @@
 // corvina-speech-bench: the speech server's figures. A readable report goes to standard error; with
 // --json the figures, samples included, go to standard output as one JSON object. Naming sections
-// (recognition, synthesis, health_under_load) takes only those.
+// (recognition, synthesis, health_under_load, pace) takes only those; without names all but pace, which
+// is a study of the base voices rather than a goal. --only TEXT keeps the synthesis references and the
+// pace section's voices whose name holds TEXT.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -26,25 +29,29 @@ void run_tool(const std::string& command_line) {
 
 int main(int argc, char** argv) {
     using namespace corvina::speech::bench;
-    using Section = nlohmann::json (*)(const std::filesystem::path&);
+    std::string only;
+    using Section = std::function<nlohmann::json(const std::filesystem::path&)>;
     const std::map<std::string_view, Section> sections{
         {"recognition", [](const std::filesystem::path&) { return measure_recognition(); }},
-        {"synthesis", &measure_synthesis},
+        {"synthesis", [&only](const std::filesystem::path& work_dir) { return measure_synthesis(work_dir, only); }},
         {"health_under_load", &measure_health_under_load},
+        {"pace", [&only](const std::filesystem::path&) { return measure_pace(only); }},
     };
     bool json_output = false;
     std::vector<std::string_view> chosen;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--json") json_output = true;
+        else if (argument == "--only" && i + 1 < argc) only = argv[++i];
         else if (sections.contains(argument)) chosen.push_back(argument);
         else {
-            std::cerr << "usage: corvina-speech-bench [--json] [recognition|synthesis|health_under_load]...\n";
+            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [recognition|synthesis|health_under_load|pace]...\n";
             return 2;
         }
     }
     if (chosen.empty())
-        for (const auto& [name, section] : sections) chosen.push_back(name);
+        for (const auto& [name, section] : sections)
+            if (name != "pace") chosen.push_back(name);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "corvina-speech-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -2,7 +2,6 @@
 // voice's), the stability and accuracy of the output pitch, speaking rate and pitch movement against the
 // reference's, timbre distance against the default voice's, CPU per sentence and the saving of a repeated
 // reference. Every figure is printed for the tuning and the held-out references separately.
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,27 +19,6 @@
 namespace corvina::speech::bench {
 namespace {
 
-// Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration or probe
-// sentence. Sixteen of them: with eight, one reference's WER moved by about three points from chance alone.
-const std::vector<std::string> sentences{
-    "Please remember to lock the back door before you leave for the station tomorrow morning.",
-    "The museum opens at nine, but the best paintings are upstairs, far from the crowds.",
-    "Our garden was full of roses last summer, and the neighbours came by every evening.",
-    "She asked her brother to bring some water and a warm coat for the long walk home.",
-    "The children played in the park until the rain started and the sky turned dark.",
-    "He wrote a short letter to his mother and put it in the mail before lunch.",
-    "We bought fresh bread, cheese and apples at the market on the corner of the street.",
-    "The train was late again, so the office meeting started twenty minutes after ten.",
-    "My sister called last night to say that her new job in the city is going well.",
-    "If the weather stays clear this weekend, we will take the boat out on the lake.",
-    "The doctor told him to drink more water and to walk for half an hour every day.",
-    "They painted the kitchen yellow and moved the old table next to the window.",
-    "After dinner we sat outside and talked about the places we wanted to visit.",
-    "The shop on the hill sells coffee, newspapers and a few kinds of fresh fruit.",
-    "Nobody knew where the key was, so we had to wait for the owner to come back.",
-    "The teacher read the story twice, and then the class wrote their own endings.",
-};
-
 constexpr double wer_margin = 0.05;         // output may be this much less intelligible than the default voice
 constexpr double stability_goal = 0.08;     // sentence medians within 8 % of each other
 constexpr double pitch_goal = 0.10;         // within 10 % of the reference's, up to ...
@@ -49,15 +27,6 @@ constexpr double lowest_high_output_hz = 200.0; // ... and above that between 20
 constexpr double rate_goal = 0.15;
 constexpr double repeat_saving_goal = 0.30;
 constexpr double cpu_goal_seconds = 1.0;
-
-// Lower case without punctuation, as the recogniser writes what it hears.
-std::string scored_words(const std::string& text) {
-    std::string words;
-    for (char c : text)
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'')
-            words += char(std::tolower(static_cast<unsigned char>(c)));
-    return words;
-}
 
 MonoAudio decoded(const std::vector<std::uint8_t>& bytes) {
     auto audio = decode_audio(bytes, {.sample_rate = Recognizer::sample_rate, .max_seconds = 300});
@@ -90,7 +59,7 @@ struct SetSummary {
 
 } // namespace
 
-nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
+nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only) {
     auto loaded = Recognizer::load({});
     if (!loaded) throw std::runtime_error("recognition model: " + loaded.error());
     Recognizer& recognizer = **loaded;
@@ -101,12 +70,14 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
         return SpeechRequest{.text = text, .reference = reference, .reference_text = "", .normalize_text = true,
                              .denoise_reference = true};
     };
-    const auto references = make_test_references(work_dir);
+    auto references = make_test_references(work_dir);
+    std::erase_if(references, [&](const TestReference& reference) { return reference.name.find(only) == std::string::npos; });
+    if (references.empty()) throw std::runtime_error("no reference's name holds " + only);
 
     // The default voice on the same sentences: the bar for intelligibility and timbre.
     std::size_t default_errors = 0, words = 0;
     std::vector<VoiceProfile> default_profiles;
-    for (const auto& sentence : sentences) {
+    for (const auto& sentence : everyday_sentences) {
         const MonoAudio spoken = speak(default_voice, english, sentence).value();
         Heard heard = listen(recognizer, resample(spoken, Recognizer::sample_rate).value(), sentence);
         default_errors += heard.errors;
@@ -133,7 +104,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
     };
 
     std::fprintf(stderr, "synthesis (%zu references x %zu sentences; default voice WER %.1f %%):\n", references.size(),
-                 sentences.size(), 100 * default_wer);
+                 everyday_sentences.size(), 100 * default_wer);
     std::fprintf(stderr, "  %-8s %-32s %6s %6s %5s %6s %6s %5s %5s %5s %5s %5s %5s  %s\n", "set", "reference", "ref Hz",
                  "out Hz", "WER", "stab", "pitch", "rate", "range", "MFCC", "dflt", "CPU", "save", "backend");
     std::map<ReferenceSet, SetSummary> summaries;
@@ -147,13 +118,13 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
         std::size_t errors = 0;
         std::vector<double> pitches, spreads, rates, cpu, distances, default_distance;
         std::string backend;
-        for (std::size_t i = 0; i < sentences.size(); ++i) {
+        for (std::size_t i = 0; i < everyday_sentences.size(); ++i) {
             started = thread_cpu_seconds();
-            auto speech = service.synthesise(request_for(sentences[i], bytes));
+            auto speech = service.synthesise(request_for(everyday_sentences[i], bytes));
             cpu.push_back(thread_cpu_seconds() - started);
             if (!speech) throw std::runtime_error(reference.name + ": " + speech.error().detail);
             backend = speech->backend;
-            const Heard heard = listen(recognizer, decoded(speech->wav), sentences[i]);
+            const Heard heard = listen(recognizer, decoded(speech->wav), everyday_sentences[i]);
             errors += heard.errors;
             pitches.push_back(heard.profile.median_pitch_hz.value_or(0.0f));
             spreads.push_back(heard.profile.pitch_spread.value_or(0.0f));
@@ -161,7 +132,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir) {
             distances.push_back(cepstral_distance(heard.profile.timbre, target.timbre));
             default_distance.push_back(cepstral_distance(default_profiles[i].timbre, target.timbre));
         }
-        const auto repeated = request_for(sentences[0], bytes);
+        const auto repeated = request_for(everyday_sentences[0], bytes);
         const double repeat_saving = 1.0 - request_cpu(service, repeated) / request_cpu(uncached, repeated);
 
         const double wer = double(errors) / double(words);

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <sstream>
 
 #include "figures.hpp"
@@ -13,6 +14,14 @@ std::vector<std::string> words_of(const std::string& text) {
 }
 
 } // namespace
+
+std::string scored_words(const std::string& text) {
+    std::string words;
+    for (char c : text)
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'')
+            words += char(std::tolower(static_cast<unsigned char>(c)));
+    return words;
+}
 
 std::size_t word_count(const std::string& text) { return words_of(text).size(); }
 

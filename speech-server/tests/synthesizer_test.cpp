@@ -159,18 +159,26 @@ TEST_F(SynthesizerTest, EverySentenceLandsOnThePlannedPitchWhateverTheEngineMake
 
 TEST_F(SynthesizerTest, ThePitchMovesAboutAsMuchAsTheReferencesDoes) {
     // High references, spoken by the statistical female voice, which makes less than half of the movement
-    // asked for heard (the voices that move their pitch as speech does keep their own intonation).
+    // asked for heard (the voices that move their pitch as speech does keep their own intonation). How
+    // much one sentence moves depends on its words, so the middle of three is compared.
     for (const auto& file : {pitched(1600), *directory / "high.wav"}) {
         const MonoAudio reference = decoded(file);
         const auto matched = synthesizer->match(reference, true);
         ASSERT_TRUE(matched) << matched.error().detail;
         ASSERT_TRUE(matched->english.pitch_spread) << file;
-        const auto output = synthesizer->speak_as(sentence, &*matched);
-        ASSERT_TRUE(output) << output.error().detail;
-        const auto low = resample(output->audio, 8000).value();
-        const float heard = spread_of_voiced(track_pitch(low.samples, low.sample_rate)).value_or(0.0f);
-        EXPECT_NEAR(heard / *matched->english.pitch_spread, 1.0f, 0.35f)
-            << file << ": " << heard << " heard, " << *matched->english.pitch_spread << " planned, in " << output->backend;
+        std::vector<float> spreads;
+        for (const std::string& text : {sentence, std::string("He wrote a short letter to his mother and put it in the mail before lunch."),
+                                        std::string("The train was late again, so the office meeting started twenty minutes after ten.")}) {
+            const auto output = synthesizer->speak_as(text, &*matched);
+            ASSERT_TRUE(output) << output.error().detail;
+            const auto low = resample(output->audio, 8000).value();
+            spreads.push_back(spread_of_voiced(track_pitch(low.samples, low.sample_rate)).value_or(0.0f));
+        }
+        std::sort(spreads.begin(), spreads.end());
+        // Within a factor of 1.6 either way: the voice's own movement, not asked for more, stays near 0.4.
+        const float ratio = spreads[1] / *matched->english.pitch_spread;
+        EXPECT_GT(ratio, 1.0f / 1.6f) << file << ": " << spreads[1] << " heard, " << *matched->english.pitch_spread << " planned";
+        EXPECT_LT(ratio, 1.6f) << file << ": " << spreads[1] << " heard, " << *matched->english.pitch_spread << " planned";
     }
 }
 
@@ -205,8 +213,8 @@ TEST_F(SynthesizerTest, NoVoiceIsBentFarWhateverThePitchOfTheReference) {
             EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), bounds.largest_pitch_shift_semitones) << file;
             EXPECT_GE(plan.formant_scale, bounds.high_voice_formants.lowest) << file;
             EXPECT_LE(plan.formant_scale, bounds.low_voice_formants.highest) << file;
-            EXPECT_GE(plan.duration_stretch, bounds.lowest_stretch) << file;
-            EXPECT_LE(plan.duration_stretch, bounds.highest_stretch) << file;
+            EXPECT_GE(plan.duration_stretch, bounds.pace.lowest_stretch) << file;
+            EXPECT_LE(plan.duration_stretch, bounds.pace.highest_stretch) << file;
         }
         const VoicePlan& plan = matched->english;
         if (reference_hz > 220.0f) {

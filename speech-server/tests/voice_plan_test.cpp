@@ -76,6 +76,38 @@ TEST(VoicePlan, AnUnsteadyPitchEstimateIsMarkedUncertain) {
     EXPECT_EQ(plan_voice(reference, voices_at({120.0f})).uncertainty, "unsteady pitch");
 }
 
+// A reference whose estimate is trusted, at a pitch near every voice below.
+VoiceProfile steady_reference(float syllable_rate) {
+    VoiceProfile reference = short_reference(120.0f);
+    reference.voiced_frame_count = 500;
+    reference.syllable_rate = syllable_rate;
+    return reference;
+}
+
+TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
+    // Base voices speak 4 syllables a second; references from 2.5 (wanting stretch 1.6) to 6.
+    struct Case {
+        BaseVoice voice;
+        float reference_rate;
+        float stretch;
+    };
+    for (const Case& test : {
+             Case{flite_voices[0], 4.4f, 4.0f / 4.4f}, // within every range: matched
+             Case{flite_voices[0], 2.5f, 1.0f},        // slt is not slowed at all
+             Case{flite_voices[1], 2.5f, 1.25f},
+             Case{flite_voices[2], 2.5f, 1.06f},
+             Case{flite_voices[3], 6.0f, 0.90f},       // kal16 grows unclear when sped up further
+             Case{flite_voices[0], 6.0f, 0.82f},
+             Case{espeak_variants[0], 2.5f, 1.25f},    // other voices keep the general range
+         }) {
+        auto voices = voices_at({120.0f});
+        voices[0].voice = test.voice;
+        const VoicePlan plan = plan_voice(steady_reference(test.reference_rate), voices);
+        ASSERT_TRUE(plan.uncertainty.empty()) << plan.uncertainty;
+        EXPECT_NEAR(plan.duration_stretch, test.stretch, 1e-4f) << voice_label(test.voice, "en") << " at " << test.reference_rate;
+    }
+}
+
 TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEstimateIsUncertain) {
     Cepstrum spoken{}, near{}, far{};
     near[1] = 0.5f;  // a mild tilt: every band within the bound

@@ -9,12 +9,14 @@ namespace {
 
 constexpr double hop_seconds = 0.010;
 constexpr double frame_seconds = 0.025;
-// Nearly every syllable has a voiced nucleus, and the consonants between nuclei mostly break the
-// voicing; so voiced stretches of at least 20 ms stand in for syllables. Merged nuclei make the count
-// low by a similar share for every voice, which leaves the ratio of two rates usable.
-constexpr std::size_t shortest_nucleus_frames = 2;
-constexpr float active_below_peak_db = 35.0f;
-constexpr std::size_t longest_bridged_gap = 30; // quieter stretches up to 300 ms count as speaking
+// Syllable nuclei as peaks of the loudness envelope: every syllable has a vowel, loudest at its middle,
+// and the consonants between two vowels dip the loudness. A peak counts when it is voiced, loud enough
+// and set apart from the previous nucleus by a dip; smoothing first keeps one vowel one peak.
+constexpr std::size_t smoothing_frames = 3;       // 30 ms
+constexpr float active_below_peak_db = 30.0f;
+constexpr float nucleus_below_peak_db = 30.0f;
+constexpr float least_dip_db = 1.0f;
+constexpr std::size_t longest_bridged_gap = 30;       // quieter stretches up to 300 ms count as speaking
 constexpr int fewest_syllables = 3;
 
 std::vector<float> loudness_db(std::span<const float> samples, int sample_rate) {
@@ -26,6 +28,18 @@ std::vector<float> loudness_db(std::span<const float> samples, int sample_rate) 
         frames.push_back(float(10.0 * std::log10(sum / double(length) + 1e-12)));
     }
     return frames;
+}
+
+std::vector<float> smoothed(const std::vector<float>& values) {
+    std::vector<float> out(values.size());
+    const std::size_t half = smoothing_frames / 2;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t first = i >= half ? i - half : 0, last = std::min(values.size(), i + half + 1);
+        double sum = 0.0;
+        for (std::size_t j = first; j < last; ++j) sum += values[j];
+        out[i] = float(sum / double(last - first));
+    }
+    return out;
 }
 
 // Frames that belong to speaking: loud enough, or inside a short pause between loud frames.
@@ -45,26 +59,43 @@ std::size_t speaking_frames(const std::vector<float>& loudness, float active_flo
     return count;
 }
 
+bool voiced_near(std::span<const float> pitch_track, std::size_t frame) {
+    const std::size_t first = frame >= 2 ? frame - 2 : 0, last = std::min(pitch_track.size(), frame + 3);
+    for (std::size_t i = first; i < last; ++i)
+        if (pitch_track[i] > 0.0f) return true;
+    return false;
+}
+
+int nuclei(const std::vector<float>& envelope, float floor, std::span<const float> pitch_track) {
+    int count = 0;
+    float lowest_since_nucleus = 0.0f, last_nucleus = 0.0f;
+    bool any = false;
+    for (std::size_t i = 1; i + 1 < envelope.size(); ++i) {
+        lowest_since_nucleus = std::min(lowest_since_nucleus, envelope[i]);
+        const bool peak = envelope[i] >= envelope[i - 1] && envelope[i] > envelope[i + 1];
+        if (!peak || envelope[i] < floor || !voiced_near(pitch_track, i)) continue;
+        const bool apart = !any || std::min(last_nucleus, envelope[i]) - lowest_since_nucleus >= least_dip_db;
+        if (!apart) {
+            last_nucleus = std::max(last_nucleus, envelope[i]);
+            continue;
+        }
+        ++count;
+        any = true;
+        last_nucleus = envelope[i];
+        lowest_since_nucleus = envelope[i];
+    }
+    return count;
+}
+
 } // namespace
 
 std::optional<float> syllable_rate(std::span<const float> samples, int sample_rate, std::span<const float> pitch_track) {
     const std::vector<float> loudness = loudness_db(samples, sample_rate);
     if (loudness.empty()) return std::nullopt;
-    const float active_floor = *std::max_element(loudness.begin(), loudness.end()) - active_below_peak_db;
-
-    int syllables = 0;
-    std::size_t voiced_run = 0;
-    for (std::size_t i = 0; i <= loudness.size(); ++i) {
-        const bool voiced = i < loudness.size() && i < pitch_track.size() && pitch_track[i] > 0.0f &&
-                            loudness[i] >= active_floor;
-        if (voiced) {
-            ++voiced_run;
-            continue;
-        }
-        if (voiced_run >= shortest_nucleus_frames) ++syllables;
-        voiced_run = 0;
-    }
-    const std::size_t frames = speaking_frames(loudness, active_floor);
+    const std::vector<float> envelope = smoothed(loudness);
+    const float loudest = *std::max_element(envelope.begin(), envelope.end());
+    const int syllables = nuclei(envelope, loudest - nucleus_below_peak_db, pitch_track);
+    const std::size_t frames = speaking_frames(loudness, *std::max_element(loudness.begin(), loudness.end()) - active_below_peak_db);
     if (syllables < fewest_syllables || frames == 0) return std::nullopt;
     return float(syllables / (double(frames) * hop_seconds));
 }

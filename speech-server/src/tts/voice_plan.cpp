@@ -21,6 +21,13 @@ std::string uncertainty_of(const VoiceProfile& reference, const PlanBounds& boun
     return {};
 }
 
+PaceRange pace_of(const BaseVoice& voice, const PlanBounds& bounds) {
+    if (voice.engine != SpeechEngine::Flite) return bounds.pace;
+    const auto found = std::find_if(bounds.flite_paces.begin(), bounds.flite_paces.end(),
+                                    [&](const VoicePace& pace) { return pace.flite_voice == voice.name; });
+    return found == bounds.flite_paces.end() ? bounds.pace : found->range;
+}
+
 struct Candidate {
     const CalibratedVoice* voice;
     float cost;
@@ -66,9 +73,10 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
 
     if (reference.pitch_spread)
         plan.pitch_spread = std::clamp(*reference.pitch_spread, bounds.lowest_spread, bounds.highest_spread);
-    if (reference.syllable_rate && base.syllable_rate)
-        plan.duration_stretch = std::clamp(*base.syllable_rate / *reference.syllable_rate, bounds.lowest_stretch,
-                                           bounds.highest_stretch);
+    if (reference.syllable_rate && base.syllable_rate) {
+        const PaceRange pace = pace_of(plan.voice, bounds);
+        plan.duration_stretch = std::clamp(*base.syllable_rate / *reference.syllable_rate, pace.lowest_stretch, pace.highest_stretch);
+    }
     return plan;
 }
 

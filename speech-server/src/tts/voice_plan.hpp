@@ -2,9 +2,11 @@
 // Every decision about the voice that speaks for a reference — base voice, pitch, pitch movement,
 // formants, pace — taken from the reference alone, so that all sentences spoken for it sound like one
 // person. Clear speech comes before likeness: no voice is bent far from its own pitch or envelope.
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tts/base_voices.hpp"
@@ -32,6 +34,16 @@ struct VoicePlan {
     std::string uncertainty;              // why the estimate is not trusted ("short reference", …); empty when it is
 };
 
+// Duration stretches (above 1 slower) that a voice may be spoken at.
+struct PaceRange {
+    float lowest_stretch = 0.82f, highest_stretch = 1.25f;
+};
+
+struct VoicePace {
+    std::string_view flite_voice;
+    PaceRange range;
+};
+
 // The limits that keep the output clear.
 struct PlanBounds {
     float largest_pitch_shift_semitones = 5.0f;
@@ -42,7 +54,17 @@ struct PlanBounds {
     FormantRange low_voice_formants{0.98f, 1.12f};
     // Above this synthetic speech grows hard to understand, so higher references are spoken here.
     float highest_pitch_hz = 215.0f;
-    float lowest_stretch = 0.82f, highest_stretch = 1.25f;
+    PaceRange pace; // for every voice; the flite voices have narrower ranges of their own
+    // How far each flite voice may be sped up or slowed down while the recogniser understands it about
+    // as well as at its own pace (corvina-speech-bench pace); a match of the reference's pace gives way
+    // beyond. slt is not slowed at all: matched to female references it lost 3 to 4 points of WER at
+    // x1.12 on top of its other changes, though it lost little on its own.
+    std::array<VoicePace, 4> flite_paces{{
+        {"slt", {0.82f, 1.00f}},
+        {"rms", {0.82f, 1.25f}},
+        {"awb", {0.82f, 1.06f}},
+        {"kal16", {0.90f, 1.25f}},
+    }};
     float lowest_spread = 0.04f, highest_spread = 0.15f;
     // Evidence below which the estimate counts as uncertain and only the pitch is matched.
     std::size_t fewest_voiced_frames = 60;
