@@ -1,19 +1,13 @@
 #include "audio/equaliser.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include <gtest/gtest.h>
 
+#include "support/sine_tone.hpp"
+
 namespace corvina::speech {
 namespace {
-
-MonoAudio tone(float hz, int rate, float seconds) {
-    MonoAudio audio{.samples = std::vector<float>(std::size_t(float(rate) * seconds)), .sample_rate = rate};
-    for (std::size_t i = 0; i < audio.samples.size(); ++i)
-        audio.samples[i] = float(0.25 * std::sin(2.0 * std::numbers::pi * hz * double(i) / rate));
-    return audio;
-}
 
 // Amplitude in the middle half, away from the edges where the filter has only part of its input.
 double middle_amplitude(const std::vector<float>& samples) {
@@ -32,7 +26,7 @@ TEST(Equaliser, GivesEachFrequencyTheGainOfTheCurveAndKeepsTheTiming) {
     // Below the first point and above the last the end gains hold; between points the gain is interpolated.
     for (const Case& test : {Case{150.0f, -6.0}, Case{1000.0f, 0.0}, Case{3000.0f, 8.0}, Case{6000.0f, 8.0}}) {
         for (const int rate : {16000, 22050}) {
-            const MonoAudio input = tone(test.hz, rate, 0.6f);
+            const MonoAudio input = testing::sine_tone(test.hz, rate, 0.6f, 0.25f);
             const auto output = equalise(input, curve);
             ASSERT_TRUE(output) << output.error().detail;
             ASSERT_EQ(output->samples.size(), input.samples.size()) << test.hz;
@@ -49,7 +43,7 @@ TEST(Equaliser, GivesEachFrequencyTheGainOfTheCurveAndKeepsTheTiming) {
 }
 
 TEST(Equaliser, AnEmptyCurveOrEmptyAudioIsLeftAsItIs) {
-    const MonoAudio input = tone(440.0f, 16000, 0.1f);
+    const MonoAudio input = testing::sine_tone(440.0f, 16000, 0.1f, 0.25f);
     const auto unchanged = equalise(input, {});
     ASSERT_TRUE(unchanged);
     EXPECT_EQ(unchanged->samples, input.samples);
