@@ -9,22 +9,12 @@
 #include "audio/ffmpeg_handles.hpp"
 
 extern "C" {
-#include <libavfilter/avfilter.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 }
 
 namespace corvina::speech {
 namespace {
-
-struct GraphDeleter {
-    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
-};
-struct InOutDeleter {
-    void operator()(AVFilterInOut* inout) const { avfilter_inout_free(&inout); }
-};
-using FilterGraph = std::unique_ptr<AVFilterGraph, GraphDeleter>;
-using FilterInOut = std::unique_ptr<AVFilterInOut, InOutDeleter>;
 
 Unexpected<SpeechError> equaliser_failed(const std::string& what) {
     return fail(ErrorKind::Internal, "FFmpeg's equaliser " + what);
@@ -43,9 +33,9 @@ std::string filter_description(const std::vector<GainPoint>& curve) {
 }
 
 // source -> description -> sink, with the source taking mono float audio at `sample_rate`.
-Result<FilterGraph> build_graph(const std::string& description, int sample_rate, AVFilterContext*& source,
+Result<ffmpeg::FilterGraph> build_graph(const std::string& description, int sample_rate, AVFilterContext*& source,
                                 AVFilterContext*& sink) {
-    FilterGraph graph(avfilter_graph_alloc());
+    ffmpeg::FilterGraph graph(avfilter_graph_alloc());
     if (!graph) return Error{std::string("could not be allocated")};
     const std::string source_args = "sample_rate=" + std::to_string(sample_rate) + ":sample_fmt=flt:channel_layout=mono";
     if (avfilter_graph_create_filter(&source, avfilter_get_by_name("abuffer"), "in", source_args.c_str(), nullptr,
@@ -53,7 +43,7 @@ Result<FilterGraph> build_graph(const std::string& description, int sample_rate,
         avfilter_graph_create_filter(&sink, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr, graph.get()) < 0)
         return Error{std::string("could not create its source and sink")};
     // The open ends of the description: its input is fed by the source, its output feeds the sink.
-    FilterInOut source_end(avfilter_inout_alloc()), sink_end(avfilter_inout_alloc());
+    ffmpeg::FilterInOut source_end(avfilter_inout_alloc()), sink_end(avfilter_inout_alloc());
     if (!source_end || !sink_end) return Error{std::string("could not be allocated")};
     source_end->name = av_strdup("in");
     source_end->filter_ctx = source;

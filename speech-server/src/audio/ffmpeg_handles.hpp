@@ -1,9 +1,10 @@
 #pragma once
-// Owning handles for the FFmpeg objects of one decode, each freed by FFmpeg's own function.
+// Owning handles for the FFmpeg objects of one decode or filter run, each freed by FFmpeg's own function.
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
 }
@@ -32,11 +33,20 @@ struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
 
+struct FilterGraphDeleter {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+struct FilterInOutDeleter {
+    void operator()(AVFilterInOut* inout) const { avfilter_inout_free(&inout); }
+};
+
 using IoContext = std::unique_ptr<AVIOContext, IoContextDeleter>;
 using FormatContext = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
 using CodecContext = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using Resampler = std::unique_ptr<SwrContext, ResamplerDeleter>;
 using Packet = std::unique_ptr<AVPacket, PacketDeleter>;
 using Frame = std::unique_ptr<AVFrame, FrameDeleter>;
+using FilterGraph = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using FilterInOut = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
 
 } // namespace corvina::speech::ffmpeg
