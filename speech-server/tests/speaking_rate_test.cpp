@@ -1,8 +1,5 @@
 #include "tts/speaking_rate.hpp"
 
-#include <algorithm>
-
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
