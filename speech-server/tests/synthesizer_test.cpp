@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -280,6 +282,18 @@ TEST(BaseVoices, AnEngineThatCannotSpeakSaysWhichAndWhy) {
         EXPECT_EQ(speech.error().kind, ErrorKind::Internal);
         EXPECT_EQ(speech.error().detail, detail);
     }
+}
+
+TEST(BaseVoices, OneTextInOneStyleAlwaysGivesTheSameAudioFromFlite) {
+    const auto first = speak(default_voice, english, sentence);
+    ASSERT_TRUE(first) << first.error().detail;
+    // Other users of rand(): this thread, and espeak-ng speaking in another one at the same time.
+    for (int i = 0; i < 1000; ++i) std::rand();
+    std::thread other([] { (void)speak(espeak_variants[0], english, sentence); });
+    const auto second = speak(default_voice, english, sentence);
+    other.join();
+    ASSERT_TRUE(second) << second.error().detail;
+    EXPECT_EQ(first->samples, second->samples);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tts/base_voices.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -23,6 +24,13 @@ void unregister_cmu_us_kal16(cst_voice* voice);
 namespace corvina::speech {
 namespace {
 
+// flite's statistical voices draw their unvoiced excitation from the C library's rand(), and espeak-ng
+// draws from it too. Every call of either engine holds this one lock, and flite seeds rand() first: no
+// other draws land in the middle of a flite call, so one text in one style always gives the same audio
+// (a repeated Generate sounds the same, and measurements repeat).
+std::mutex engine_mutex;
+constexpr unsigned excitation_seed = 1;
+
 class Flite {
 public:
     static Flite& instance() {
@@ -31,7 +39,7 @@ public:
     }
 
     SpeechResult<MonoAudio> speak(std::string_view voice_name, const std::string& text, const SpeakingStyle& style) {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(engine_mutex);
         const auto voice = m_voices.find(voice_name);
         if (voice == m_voices.end() || !voice->second.handle)
             return fail(ErrorKind::Internal, "flite has no voice " + std::string(voice_name));
@@ -40,6 +48,7 @@ public:
         set_or_remove(features, "int_f0_target_mean", style.pitch_mean_hz);
         set_or_remove(features, "int_f0_target_stddev", style.pitch_stddev_hz);
         feat_set_float(features, "duration_stretch", style.duration_stretch);
+        std::srand(excitation_seed);
         cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
         if (!wave) return fail(ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name));
         MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
@@ -73,7 +82,6 @@ private:
         for (auto& [name, voice] : m_voices) voice.unregister(voice.handle);
     }
 
-    std::mutex m_mutex;
     std::map<std::string_view, Registered, std::less<>> m_voices;
 };
 
@@ -85,7 +93,7 @@ public:
     }
 
     SpeechResult<MonoAudio> speak(const std::string& voice_name, const std::string& text, float duration_stretch) {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(engine_mutex);
         if (!m_ready) return fail(ErrorKind::Internal, "espeak-ng could not be initialised");
         if (espeak_ng_SetVoiceByName(voice_name.c_str()) != ENS_OK)
             return fail(ErrorKind::Internal, "espeak-ng has no voice " + voice_name);
@@ -119,7 +127,6 @@ private:
         return 0;
     }
 
-    std::mutex m_mutex;
     bool m_ready = false;
     std::vector<float> m_samples;
 };
