@@ -64,7 +64,7 @@ TEST(VoicePlan, AnUncertainEstimateMatchesThePitchOnly) {
         EXPECT_EQ(plan.uncertainty, reason);
         EXPECT_FLOAT_EQ(plan.pitch_hz, 180.0f);
         EXPECT_EQ(plan.formant_scale, 1.0f);
-        EXPECT_EQ(plan.duration_stretch, 1.0f);
+        EXPECT_EQ(plan.duration_stretch, 0.90f); // slt's own pace, brought to its clearest
         EXPECT_FALSE(plan.pitch_spread);
     }
 }
@@ -92,8 +92,8 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
         float stretch;
     };
     for (const Case& test : {
-             Case{flite_voices[0], 4.4f, 4.0f / 4.4f}, // within every range: matched
-             Case{flite_voices[0], 2.5f, 1.0f},        // slt is not slowed at all
+             Case{flite_voices[0], 4.6f, 4.0f / 4.6f}, // within every range: matched
+             Case{flite_voices[0], 2.5f, 0.90f},       // slt always speaks a little faster than its own pace
              Case{flite_voices[1], 2.5f, 1.25f},
              Case{flite_voices[2], 2.5f, 1.06f},
              Case{flite_voices[3], 6.0f, 0.90f},       // kal16 grows unclear when sped up further

@@ -69,14 +69,15 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
     const float reach = std::exp2(bounds.largest_pitch_shift_semitones / 12.0f);
     plan.pitch_hz = std::clamp(wanted_hz, plan.base_pitch_hz / reach, plan.base_pitch_hz * reach);
     plan.formant_scale = best.formant_scale;
+    // Without a trusted rate the voice keeps its own pace, or the nearest one at which it is clearest.
+    const PaceRange pace = pace_of(plan.voice, bounds);
+    plan.duration_stretch = std::clamp(1.0f, pace.lowest_stretch, pace.highest_stretch);
     if (!trusted) return plan;
 
     if (reference.pitch_spread)
         plan.pitch_spread = std::clamp(*reference.pitch_spread, bounds.lowest_spread, bounds.highest_spread);
-    if (reference.syllable_rate && base.syllable_rate) {
-        const PaceRange pace = pace_of(plan.voice, bounds);
+    if (reference.syllable_rate && base.syllable_rate)
         plan.duration_stretch = std::clamp(*base.syllable_rate / *reference.syllable_rate, pace.lowest_stretch, pace.highest_stretch);
-    }
     return plan;
 }
 
