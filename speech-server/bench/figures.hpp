@@ -40,7 +40,8 @@ std::size_t word_count(const std::string& text);
 std::string scored_words(const std::string& text);
 
 // Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration or probe
-// sentence. Sixteen of them: with eight, one reference's WER moved by about three points from chance alone.
+// sentence. Thirty-two of them: with eight, one reference's WER moved by about three points from chance
+// alone, and the default voice's WER was 18 % on the first sixteen but 30 % on sixteen Harvard sentences.
 extern const std::vector<std::string> everyday_sentences;
 
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
