@@ -38,7 +38,7 @@ protected:
                           "' 'Could you bring the blue umbrella? It looks like rain again this afternoon.'");
         // The read recording (about 82 Hz) moved by sox, formants along with the pitch, as a smaller or
         // larger speaker's would be: from a deep man's to a child's.
-        for (int cents : {-200, 700, 1600, 2100})
+        for (int cents : {-200, 700, 1000, 1600, 2100})
             testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + pitched(cents).string() + "' pitch " +
                               std::to_string(cents));
         // Another reader, lowered to where the diphone voice is asked for a little below its own pitch.
@@ -160,10 +160,11 @@ TEST_F(SynthesizerTest, EverySentenceLandsOnThePlannedPitchWhateverTheEngineMake
 }
 
 TEST_F(SynthesizerTest, ThePitchMovesAboutAsMuchAsTheReferencesDoes) {
-    // High references, spoken by the statistical female voice, which makes less than half of the movement
-    // asked for heard (the voices that move their pitch as speech does keep their own intonation). How
-    // much one sentence moves depends on its words, so the middle of three is compared.
-    for (const auto& file : {pitched(1600), *directory / "high.wav"}) {
+    // Female and child-like references, spoken by the statistical female voice, which makes less than half
+    // of the movement asked for heard (the voices that move their pitch as speech does keep their own
+    // intonation); near the top of the clear range the plan asks for little movement. How much one sentence
+    // moves depends on its words, so the middle of three is compared.
+    for (const auto& file : {pitched(1000), pitched(1600)}) {
         const MonoAudio reference = decoded(file);
         const auto matched = synthesizer->match(reference, true);
         ASSERT_TRUE(matched) << matched.error().detail;

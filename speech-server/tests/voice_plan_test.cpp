@@ -108,6 +108,19 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
     }
 }
 
+TEST(VoicePlan, ThePitchMovesAsTheReferencesDoesButNeverSwingsAboveTheClearRange) {
+    const auto voices = voices_at({122.0f, 169.0f});
+    for (const auto& [reference_hz, spread] : {std::pair{120.0f, 0.12f}, std::pair{200.0f, std::log(215.0f / 200.0f)},
+                                               std::pair{300.0f, 0.04f}}) {
+        VoiceProfile reference = steady_reference(4.0f);
+        reference.median_pitch_hz = reference_hz;
+        reference.pitch_spread = 0.12f;
+        const VoicePlan plan = plan_voice(reference, voices);
+        ASSERT_TRUE(plan.pitch_spread) << reference_hz;
+        EXPECT_NEAR(*plan.pitch_spread, spread, 1e-4f) << reference_hz;
+    }
+}
+
 TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEstimateIsUncertain) {
     Cepstrum spoken{}, near{}, far{};
     near[1] = 0.5f;  // a mild tilt: every band within the bound

@@ -74,8 +74,10 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
     plan.duration_stretch = std::clamp(1.0f, pace.lowest_stretch, pace.highest_stretch);
     if (!trusted) return plan;
 
+    // The movement never swings the pitch (one deviation up) above the clear range.
     if (reference.pitch_spread)
-        plan.pitch_spread = std::clamp(*reference.pitch_spread, bounds.lowest_spread, bounds.highest_spread);
+        plan.pitch_spread = std::clamp(std::min(*reference.pitch_spread, std::log(bounds.highest_pitch_hz / plan.pitch_hz)),
+                                       bounds.lowest_spread, bounds.highest_spread);
     if (reference.syllable_rate && base.syllable_rate)
         plan.duration_stretch = std::clamp(*base.syllable_rate / *reference.syllable_rate, pace.lowest_stretch, pace.highest_stretch);
     return plan;
