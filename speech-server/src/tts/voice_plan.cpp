@@ -74,7 +74,8 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
     plan.duration_stretch = std::clamp(1.0f, pace.lowest_stretch, pace.highest_stretch);
     if (!trusted) return plan;
 
-    // The movement never swings the pitch (one deviation up) above the clear range.
+    // Past the little movement every voice keeps, the pitch does not swing (one deviation up) above the
+    // clear range: raised voices that moved widely lost words.
     if (reference.pitch_spread)
         plan.pitch_spread = std::clamp(std::min(*reference.pitch_spread, std::log(bounds.highest_pitch_hz / plan.pitch_hz)),
                                        bounds.lowest_spread, bounds.highest_spread);
