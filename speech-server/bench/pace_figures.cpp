@@ -1,6 +1,6 @@
 // How far each English base voice can be slowed down or sped up before the recogniser suffers: the word
 // error rate of every flite voice on the everyday sentences at a range of paces, and the speaking rate
-// heard at each pace against the voice's own (what the plan's pace is meant to move). espeak-ng speaks
+// (the sentence's syllables over its speaking time) at each pace against the voice's own (what the plan's pace is meant to move). espeak-ng speaks
 // English too poorly for the recogniser (about 75 % WER at any pace) to tell anything from it.
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "figures.hpp"
 #include "tts/base_voices.hpp"
 #include "tts/language_guess.hpp"
-#include "tts/voice_profile.hpp"
+#include "tts/speaking_rate.hpp"
 
 namespace corvina::speech::bench {
 namespace {
@@ -35,7 +35,7 @@ Heard hear_voice(Recognizer& recognizer, const BaseVoice& voice, float stretch) 
         if (!text) throw std::runtime_error("recognition failed: " + text.error().detail);
         errors += word_errors(scored_words(sentence), *text);
         words += word_count(scored_words(sentence));
-        rates.push_back(analyse_voice(audio).value().syllable_rate.value_or(0.0f));
+        rates.push_back(count_syllables(sentence) / speaking_seconds(audio.samples, audio.sample_rate));
     }
     return {double(errors) / double(words), median(rates)};
 }

@@ -1,7 +1,9 @@
 // Matched synthesis, per reference: intelligibility (the recogniser's word error rate against the default
-// voice's), the stability and accuracy of the output pitch, speaking rate and pitch movement against the
-// reference's, timbre distance against the default voice's, CPU per sentence and the saving of a repeated
-// reference. Every figure is printed for the tuning and the held-out references separately.
+// voice's), the stability and accuracy of the output pitch, speaking rate (syllables of the known words per
+// second of speaking, where the reference's words are known) and pitch movement against the reference's,
+// timbre distance against the default voice's, CPU per sentence and the saving of a repeated reference.
+// Every figure is printed for the tuning and the held-out references separately.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,6 +16,7 @@
 #include "test_references.hpp"
 #include "tts/base_voices.hpp"
 #include "tts/language_guess.hpp"
+#include "tts/speaking_rate.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech::bench {
@@ -46,6 +49,12 @@ Heard listen(Recognizer& recognizer, const MonoAudio& audio, const std::string& 
 }
 
 double ratio_error(double value, double target) { return target > 0 ? value / target - 1.0 : 0.0; }
+
+double largest_magnitude(const std::vector<double>& values) {
+    double largest = 0.0;
+    for (double value : values) largest = std::max(largest, std::abs(value));
+    return largest;
+}
 
 bool pitch_goal_met(double output_hz, double reference_hz) {
     if (reference_hz <= exact_pitch_up_to_hz) return std::abs(ratio_error(output_hz, reference_hz)) <= pitch_goal;
@@ -124,11 +133,12 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
             cpu.push_back(thread_cpu_seconds() - started);
             if (!speech) throw std::runtime_error(reference.name + ": " + speech.error().detail);
             backend = speech->backend;
-            const Heard heard = listen(recognizer, decoded(speech->wav), everyday_sentences[i]);
+            const MonoAudio output = decoded(speech->wav);
+            const Heard heard = listen(recognizer, output, everyday_sentences[i]);
             errors += heard.errors;
             pitches.push_back(heard.profile.median_pitch_hz.value_or(0.0f));
             spreads.push_back(heard.profile.pitch_spread.value_or(0.0f));
-            rates.push_back(heard.profile.syllable_rate.value_or(0.0f));
+            rates.push_back(count_syllables(everyday_sentences[i]) / speaking_seconds(output.samples, output.sample_rate));
             distances.push_back(cepstral_distance(heard.profile.timbre, target.timbre));
             default_distance.push_back(cepstral_distance(default_profiles[i].timbre, target.timbre));
         }
@@ -139,7 +149,8 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         const double output_hz = median(pitches);
         const double stability = maximum(pitches) / std::max(1e-3, *std::min_element(pitches.begin(), pitches.end())) - 1.0;
         const double pitch_error = ratio_error(output_hz, reference_hz);
-        const double rate_error = ratio_error(median(rates), target.syllable_rate.value_or(0.0f));
+        std::optional<double> rate_error;
+        if (reference.syllable_rate) rate_error = ratio_error(median(rates), *reference.syllable_rate);
         const double range_ratio = median(spreads) / std::max(1e-3, double(target.pitch_spread.value_or(0.0f)));
         const double mfcc = median(distances), mfcc_default = median(default_distance);
         const bool met = wer <= default_wer + wer_margin && stability <= stability_goal &&
@@ -152,7 +163,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         summary.wer_over_default.push_back(wer - default_wer);
         summary.stability.push_back(stability);
         summary.pitch_error.push_back(pitch_error);
-        summary.rate_error.push_back(rate_error);
+        if (rate_error) summary.rate_error.push_back(*rate_error);
         summary.repeat_saving.push_back(repeat_saving);
         summary.cpu.insert(summary.cpu.end(), cpu.begin(), cpu.end());
         all_cpu.insert(all_cpu.end(), cpu.begin(), cpu.end());
@@ -160,14 +171,16 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         matched_distances.push_back(mfcc);
         default_distances.push_back(mfcc_default);
 
-        std::fprintf(stderr, "  %-8s %-32s %6.1f %6.1f %4.0f%% %5.1f%% %+5.1f%% %+4.0f%% %5.2f %5.1f %5.1f %5.2f %4.0f%%%s %s\n",
+        char rate_text[16] = "  n/a";
+        if (rate_error) std::snprintf(rate_text, sizeof rate_text, "%+4.0f%%", 100 * *rate_error);
+        std::fprintf(stderr, "  %-8s %-32s %6.1f %6.1f %4.0f%% %5.1f%% %+5.1f%% %5s %5.2f %5.1f %5.1f %5.2f %4.0f%%%s %s\n",
                      set_name(reference.set), reference.name.c_str(), reference_hz, output_hz, 100 * wer, 100 * stability,
-                     100 * pitch_error, 100 * rate_error, range_ratio, mfcc, mfcc_default, maximum(cpu), 100 * repeat_saving,
+                     100 * pitch_error, rate_text, range_ratio, mfcc, mfcc_default, maximum(cpu), 100 * repeat_saving,
                      met ? "" : " !", backend.c_str());
         cases.push_back({{"reference", reference.name}, {"set", set_name(reference.set)}, {"backend", backend},
                          {"reference_pitch_hz", reference_hz}, {"output_pitch_hz", output_hz},
                          {"sentence_pitch_hz", pitches}, {"word_error_rate", wer}, {"pitch_stability", stability},
-                         {"pitch_error", pitch_error}, {"rate_error", rate_error}, {"pitch_range_ratio", range_ratio},
+                         {"pitch_error", pitch_error}, {"rate_error", rate_error ? nlohmann::json(*rate_error) : nlohmann::json()}, {"pitch_range_ratio", range_ratio},
                          {"mfcc_distance_matched", mfcc}, {"mfcc_distance_default_voice", mfcc_default},
                          {"cpu_seconds", cpu}, {"repeat_saving", repeat_saving}, {"all_goals_met", met}});
     }
@@ -176,12 +189,13 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
     for (const auto& [set, summary] : summaries) {
         std::fprintf(stderr,
                      "  %s: all goals met for %zu of %zu references; WER over the default voice's at most %+.1f points "
-                     "(goal %+.0f); pitch stability at worst %.1f %% (goal %.0f %%); speaking rate off by at most %.0f %% "
-                     "(goal %.0f %%); repeat saving at least %.0f %% (goal %.0f %%); CPU per sentence at most %.2f s\n",
+                     "(goal %+.0f); pitch stability at worst %.1f %% (goal %.0f %%); speaking rate within %.0f %% for %zu of "
+                     "the %zu whose words are known, at worst %.0f %% off; repeat saving at least %.0f %% (goal %.0f %%); CPU per sentence at most %.2f s\n",
                      set_name(set), summary.all_goals_met, summary.references, 100 * maximum(summary.wer_over_default),
-                     100 * wer_margin, 100 * maximum(summary.stability), 100 * stability_goal,
-                     100 * std::max(maximum(summary.rate_error), -*std::min_element(summary.rate_error.begin(), summary.rate_error.end())),
-                     100 * rate_goal, 100 * *std::min_element(summary.repeat_saving.begin(), summary.repeat_saving.end()),
+                     100 * wer_margin, 100 * maximum(summary.stability), 100 * stability_goal, 100 * rate_goal,
+                     std::size_t(std::count_if(summary.rate_error.begin(), summary.rate_error.end(),
+                                               [](double error) { return std::abs(error) <= rate_goal; })),
+                     summary.rate_error.size(), 100 * largest_magnitude(summary.rate_error), 100 * *std::min_element(summary.repeat_saving.begin(), summary.repeat_saving.end()),
                      100 * repeat_saving_goal, maximum(summary.cpu));
         sets[set_name(set)] = {{"references", summary.references}, {"all_goals_met", summary.all_goals_met},
                                {"wer_over_default", summary.wer_over_default}, {"pitch_stability", summary.stability},

@@ -6,6 +6,8 @@
 
 #include "audio/audio_decoder.hpp"
 #include "figures.hpp"
+#include "tts/base_voices.hpp"
+#include "tts/speaking_rate.hpp"
 #include "wav/wav_writer.hpp"
 
 namespace corvina::speech::bench {
@@ -77,7 +79,24 @@ void add_noise(const std::filesystem::path& file, Noise colour, double signal_to
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-std::filesystem::path make(const Recipe& recipe, const std::filesystem::path& dir, std::size_t index) {
+// What a read-speech recording says, from the transcription beside it ("<s> words </s> (id)" lines).
+std::string transcript_of(const std::string& recording) {
+    std::ifstream lines(read_speech_directory / "transcription");
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("-" + recording + ")") == std::string::npos) continue;
+        const auto first = line.find("<s>") + 3, last = line.find("</s>");
+        if (first < 3 || last == std::string::npos || last < first) break;
+        return line.substr(first, last - first);
+    }
+    throw std::runtime_error("no transcription of recording " + recording);
+}
+
+double true_syllable_rate(const std::filesystem::path& clean, const std::string& words) {
+    const auto audio = decode_audio(read_file(clean), {.sample_rate = 16000, .max_seconds = 300}).value();
+    return count_syllables(words) / speaking_seconds(audio.samples, audio.sample_rate);
+}
+
+TestReference make(const Recipe& recipe, const std::filesystem::path& dir, std::size_t index) {
     const auto source = dir / ("source" + std::to_string(index) + ".wav");
     const auto file = dir / ("reference" + std::to_string(index) + ".wav");
     if (recipe.recording.empty())
@@ -91,8 +110,11 @@ std::filesystem::path make(const Recipe& recipe, const std::filesystem::path& di
     if (recipe.cents != 0) effects += " pitch " + std::to_string(recipe.cents);
     if (recipe.tempo != 1.0) effects += " tempo -s " + std::to_string(recipe.tempo);
     run_tool("sox " + quoted(source) + " -r 16000 -b 16 " + quoted(file) + effects);
+    TestReference reference{recipe.name, recipe.set, file, std::nullopt};
+    if (recipe.length_seconds == 0)
+        reference.syllable_rate = true_syllable_rate(file, recipe.recording.empty() ? espeak_text : transcript_of(recipe.recording));
     if (recipe.noise != Noise::None) add_noise(file, recipe.noise, recipe.signal_to_noise_db);
-    return file;
+    return reference;
 }
 
 } // namespace
@@ -100,7 +122,7 @@ std::filesystem::path make(const Recipe& recipe, const std::filesystem::path& di
 std::vector<TestReference> make_test_references(const std::filesystem::path& dir) {
     std::vector<TestReference> references;
     for (std::size_t i = 0; i < recipes.size(); ++i)
-        references.push_back({recipes[i].name, recipes[i].set, make(recipes[i], dir, i)});
+        references.push_back(make(recipes[i], dir, i));
     return references;
 }
 

@@ -4,6 +4,7 @@
 // smaller or larger vocal tract would), cut short or mixed with noise, and espeak-ng voices. They span
 // about 70 to 320 Hz. The held-out set is never used to tune the voice matching; report it separately.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct TestReference {
     std::string name;
     ReferenceSet set;
     std::filesystem::path file;
+    // Syllables a second of speaking, from the words the reference says and its clean recording; none for
+    // a clip, whose words are not known.
+    std::optional<double> syllable_rate;
 };
 
 std::vector<TestReference> make_test_references(const std::filesystem::path& dir);

@@ -47,9 +47,24 @@ TEST(SpeakingRate, CountsOnlyVoicedNuclei) {
     EXPECT_FALSE(syllable_rate(samples, rate, std::vector<float>(samples.size() / 160, 0.0f)));
 }
 
+TEST(SpeakingRate, SpeakingTimeLeavesOutSilenceAndLongPausesButKeepsShortOnes) {
+    const std::vector<float> silence(rate / 2, 0.0f);
+    for (const auto& [pause_seconds, expected_seconds] : {std::pair{0.2, 2.2}, std::pair{0.6, 2.0}}) {
+        std::vector<float> samples = silence;
+        for (int part = 0; part < 2; ++part) {
+            for (int i = 0; i < rate; ++i) samples.push_back(float(0.3 * std::sin(2.0 * std::numbers::pi * 150.0 * i / rate)));
+            if (part == 0) samples.resize(samples.size() + std::size_t(pause_seconds * rate), 0.0f);
+        }
+        samples.insert(samples.end(), silence.begin(), silence.end());
+        EXPECT_NEAR(speaking_seconds(samples, rate), expected_seconds, 0.05) << pause_seconds << " s pause";
+    }
+    EXPECT_EQ(speaking_seconds({}, rate), 0.0);
+}
+
 struct Heard {
     float seconds = 0.0f; // length of the whole sentence: the same words, so its rate is the inverse
     float syllable_rate = 0.0f;
+    float rate_from_words = 0.0f; // the syllables of the known words over the speaking time
 };
 
 Heard hear(const BaseVoice& voice, float duration_stretch) {
@@ -59,7 +74,8 @@ Heard hear(const BaseVoice& voice, float duration_stretch) {
     EXPECT_TRUE(spoken) << voice_label(voice, english);
     if (!spoken) return {};
     return {float(spoken->samples.size()) / float(spoken->sample_rate),
-            analyse_voice(*spoken).value().syllable_rate.value_or(0.0f)};
+            analyse_voice(*spoken).value().syllable_rate.value_or(0.0f),
+            float(count_syllables(text) / speaking_seconds(spoken->samples, spoken->sample_rate))};
 }
 
 // Real synthetic speech of the same words, fast and slow: flite's phones at 0.73 and 1.46 times their
@@ -76,6 +92,27 @@ TEST(SpeakingRate, FollowsTheKnownPaceOfSyntheticSpeechInPart) {
         EXPECT_GE(power, 0.3) << voice_label(voice, english);
         EXPECT_LE(power, 1.3) << voice_label(voice, english);
     }
+}
+
+// With the words known, the rate follows flite's pace in full, for every voice the diphone voice included:
+// twice the duration stretch, half the rate.
+TEST(SpeakingRate, TheSyllablesOfKnownWordsGiveTheTruePaceOfSyntheticSpeech) {
+    for (const BaseVoice& voice : flite_voices) {
+        const Heard fast = hear(voice, 0.73f), slow = hear(voice, 1.46f);
+        ASSERT_GT(slow.rate_from_words, 0.0f) << voice_label(voice, english);
+        EXPECT_NEAR(fast.rate_from_words / slow.rate_from_words, 2.0, 0.2) << voice_label(voice, english);
+    }
+}
+
+TEST(SyllableCount, CountsTheVowelsOfEnglishWordsAsSpoken) {
+    for (const auto& [text, syllables] : std::vector<std::pair<std::string_view, int>>{
+             {"The birch canoe slid on the smooth planks.", 9},
+             {"Don't worry, it's easy!", 6},
+             {"Wednesday's weather: everything beautiful", 10},
+             {"", 0},
+             {"42 % -- ??", 0},
+         })
+        EXPECT_EQ(count_syllables(text), syllables) << text;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tts/base_voices.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -17,6 +18,7 @@ void unregister_cmu_us_slt(cst_voice* voice);
 void unregister_cmu_us_rms(cst_voice* voice);
 void unregister_cmu_us_awb(cst_voice* voice);
 void unregister_cmu_us_kal16(cst_voice* voice);
+cst_lexicon* cmu_lex_init(void);
 }
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
@@ -85,6 +87,16 @@ private:
     std::map<std::string_view, Registered, std::less<>> m_voices;
 };
 
+int vowels_in(cst_lexicon* lexicon, const std::string& word) {
+    int vowels = 0;
+    cst_val* phones = lex_lookup(lexicon, word.c_str(), nullptr, nullptr);
+    // Every vowel of the lexicon's phone set, and none of its consonants, starts with a vowel letter.
+    for (const cst_val* phone = phones; phone; phone = val_cdr(phone))
+        if (std::string_view("aeiou").find(val_string(val_car(phone))[0]) != std::string_view::npos) ++vowels;
+    delete_val(phones);
+    return vowels;
+}
+
 class Espeak {
 public:
     static Espeak& instance() {
@@ -147,6 +159,23 @@ std::string voice_label(const BaseVoice& voice, std::string_view language) {
 // rms follows its own intonation model and ignores the target; espeak-ng's pitch is no frequency.
 bool takes_pitch_target(const BaseVoice& voice) {
     return voice.engine == SpeechEngine::Flite && voice.name != "rms";
+}
+
+int count_syllables(std::string_view text) {
+    std::lock_guard lock(engine_mutex);
+    static cst_lexicon* const lexicon = cmu_lex_init();
+    int syllables = 0;
+    std::string word;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (std::isalpha(static_cast<unsigned char>(c)) || (c == '\'' && !word.empty())) {
+            word += char(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            syllables += vowels_in(lexicon, word);
+            word.clear();
+        }
+    }
+    return syllables;
 }
 
 SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,

@@ -55,4 +55,8 @@ std::string voice_label(const BaseVoice& voice, std::string_view language);
 SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
                               const SpeakingStyle& style = {});
 
+// Syllables in English text: the vowels of its words as flite's US English lexicon pronounces them
+// (letter-to-sound rules for words it does not hold). Digits and symbols count nothing.
+int count_syllables(std::string_view text);
+
 } // namespace corvina::speech

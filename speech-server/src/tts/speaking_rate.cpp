@@ -43,7 +43,9 @@ std::vector<float> smoothed(const std::vector<float>& values) {
 }
 
 // Frames that belong to speaking: loud enough, or inside a short pause between loud frames.
-std::size_t speaking_frames(const std::vector<float>& loudness, float active_floor) {
+std::size_t speaking_frames(const std::vector<float>& loudness) {
+    if (loudness.empty()) return 0;
+    const float active_floor = *std::max_element(loudness.begin(), loudness.end()) - active_below_peak_db;
     std::size_t count = 0, gap = 0;
     bool started = false;
     for (float db : loudness) {
@@ -95,9 +97,13 @@ std::optional<float> syllable_rate(std::span<const float> samples, int sample_ra
     const std::vector<float> envelope = smoothed(loudness);
     const float loudest = *std::max_element(envelope.begin(), envelope.end());
     const int syllables = nuclei(envelope, loudest - nucleus_below_peak_db, pitch_track);
-    const std::size_t frames = speaking_frames(loudness, *std::max_element(loudness.begin(), loudness.end()) - active_below_peak_db);
+    const std::size_t frames = speaking_frames(loudness);
     if (syllables < fewest_syllables || frames == 0) return std::nullopt;
     return float(syllables / (double(frames) * hop_seconds));
+}
+
+double speaking_seconds(std::span<const float> samples, int sample_rate) {
+    return double(speaking_frames(loudness_db(samples, sample_rate))) * hop_seconds;
 }
 
 } // namespace corvina::speech

@@ -9,6 +9,7 @@
 #include "tts/language_guess.hpp"
 #include "tts/noise_suppressor.hpp"
 #include "tts/pitch_tracker.hpp"
+#include "tts/speaking_rate.hpp"
 #include "tts/voice_transform.hpp"
 
 namespace corvina::speech {
@@ -64,6 +65,9 @@ SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
     auto profile = analyse_voice(*own);
     if (!profile) return Unexpected{profile.error()};
     CalibratedVoice calibrated{voice, std::move(*profile), {}};
+    // The voice's rate from the syllables it was given, truer than any estimate from the sound alone.
+    if (const double seconds = speaking_seconds(own->samples, own->sample_rate); seconds > 0.0)
+        calibrated.profile.syllable_rate = float(count_syllables(calibration_text) / seconds);
     const auto own_pitch = calibrated.profile.median_pitch_hz;
     if (!takes_pitch_target(voice) || !own_pitch) return calibrated;
     // Targets across the reach of a plan (its shift, and the playback that moves the formants).
