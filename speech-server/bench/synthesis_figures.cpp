@@ -75,8 +75,9 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
     LocalSpeechService service(nullptr);
     // The same engines without the cache of matched references: what every request would cost without it.
     LocalSpeechService uncached(nullptr, {.entries = 0, .key_bytes = 0});
-    auto request_for = [](const std::string& text, const std::vector<std::uint8_t>& reference) {
-        return SpeechRequest{.text = text, .reference = reference, .reference_text = "", .normalize_text = true,
+    // As the page asks: with the reference's words as the recogniser heard them.
+    auto request_for = [](const std::string& text, const std::vector<std::uint8_t>& reference, const std::string& words) {
+        return SpeechRequest{.text = text, .reference = reference, .reference_text = words, .normalize_text = true,
                              .denoise_reference = true};
     };
     auto references = make_test_references(work_dir);
@@ -97,7 +98,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
 
     // The base voices are analysed once, in the background as the server starts; a first matched
     // request waits for that, so it is made before anything is timed.
-    const auto warm_up = request_for("Hello.", read_file(read_speech_directory / "sense_and_sensibility_01_austen_64kb-0930.wav"));
+    const auto warm_up = request_for("Hello.", read_file(read_speech_directory / "sense_and_sensibility_01_austen_64kb-0930.wav"), "");
     double started = thread_cpu_seconds();
     if (!service.synthesise(warm_up) || !uncached.synthesise(warm_up)) throw std::runtime_error("warm-up synthesis failed");
     const double warm_up_cpu = thread_cpu_seconds() - started;
@@ -122,6 +123,9 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
     for (const auto& reference : references) {
         const auto bytes = read_file(reference.file);
         const VoiceProfile target = analyse_voice(decoded(bytes)).value();
+        auto heard_words = recognizer.transcribe(decoded(bytes).samples);
+        if (!heard_words) throw std::runtime_error(reference.name + ": recognition failed: " + heard_words.error().detail);
+        const std::string reference_words = std::move(*heard_words);
         const double reference_hz = target.median_pitch_hz.value_or(0.0f);
 
         std::size_t errors = 0;
@@ -129,7 +133,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         std::string backend;
         for (std::size_t i = 0; i < everyday_sentences.size(); ++i) {
             started = thread_cpu_seconds();
-            auto speech = service.synthesise(request_for(everyday_sentences[i], bytes));
+            auto speech = service.synthesise(request_for(everyday_sentences[i], bytes, reference_words));
             cpu.push_back(thread_cpu_seconds() - started);
             if (!speech) throw std::runtime_error(reference.name + ": " + speech.error().detail);
             backend = speech->backend;
@@ -142,7 +146,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
             distances.push_back(cepstral_distance(heard.profile.timbre, target.timbre));
             default_distance.push_back(cepstral_distance(default_profiles[i].timbre, target.timbre));
         }
-        const auto repeated = request_for(everyday_sentences[0], bytes);
+        const auto repeated = request_for(everyday_sentences[0], bytes, reference_words);
         const double repeat_saving = 1.0 - request_cpu(service, repeated) / request_cpu(uncached, repeated);
 
         const double wer = double(errors) / double(words);

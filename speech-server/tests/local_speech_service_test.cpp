@@ -7,8 +7,10 @@
 namespace corvina::speech {
 namespace {
 
-SpeechRequest request(const std::string& text, const std::vector<std::uint8_t>& reference, bool denoise) {
-    return {.text = text, .reference = reference, .reference_text = "", .normalize_text = true, .denoise_reference = denoise};
+SpeechRequest request(const std::string& text, const std::vector<std::uint8_t>& reference, bool denoise,
+                      const std::string& reference_words = "") {
+    return {.text = text, .reference = reference, .reference_text = reference_words, .normalize_text = true,
+            .denoise_reference = denoise};
 }
 
 TEST(LocalSpeechService, ARepeatedReferenceIsAnalysedOnlyOnceAndSpeaksInTheSameVoice) {
@@ -23,9 +25,12 @@ TEST(LocalSpeechService, ARepeatedReferenceIsAnalysedOnlyOnceAndSpeaksInTheSameV
     EXPECT_EQ(service.references_analysed(), 1u) << "the second request decoded and analysed the reference again";
     EXPECT_EQ(first->backend, second->backend);
 
-    // Without noise suppression the same file is another analysis.
+    // Without noise suppression, or said to hold other words (which give its pace), the same file is
+    // another analysis.
     ASSERT_TRUE(service.synthesise(request("Good morning.", reference, false)));
     EXPECT_EQ(service.references_analysed(), 2u);
+    ASSERT_TRUE(service.synthesise(request("Good morning.", reference, false, "and mister john dashwood had then leisure")));
+    EXPECT_EQ(service.references_analysed(), 3u);
 }
 
 TEST(LocalSpeechService, WithoutACacheEveryRequestAnalysesItsReference) {

@@ -47,9 +47,9 @@ TEST(SpeakingRate, CountsOnlyVoicedNuclei) {
     EXPECT_FALSE(syllable_rate(samples, rate, std::vector<float>(samples.size() / 160, 0.0f)));
 }
 
-TEST(SpeakingRate, SpeakingTimeLeavesOutSilenceAndLongPausesButKeepsShortOnes) {
+TEST(SpeakingRate, SpeakingTimeLeavesOutSilenceAndPausesButKeepsTheGapsWithinWords) {
     const std::vector<float> silence(rate / 2, 0.0f);
-    for (const auto& [pause_seconds, expected_seconds] : {std::pair{0.2, 2.2}, std::pair{0.6, 2.0}}) {
+    for (const auto& [pause_seconds, expected_seconds] : {std::pair{0.06, 2.06}, std::pair{0.3, 2.0}}) {
         std::vector<float> samples = silence;
         for (int part = 0; part < 2; ++part) {
             for (int i = 0; i < rate; ++i) samples.push_back(float(0.3 * std::sin(2.0 * std::numbers::pi * 150.0 * i / rate)));

@@ -15,6 +15,7 @@
 #include "support/temp_dir.hpp"
 #include "tts/language_guess.hpp"
 #include "tts/pitch_tracker.hpp"
+#include "tts/speaking_rate.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech {
@@ -241,6 +242,23 @@ TEST_F(SynthesizerTest, ShortAndNoisyReferencesAreMarkedUncertainAndMatchedConse
         const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
         ASSERT_TRUE(output_pitch);
         EXPECT_NEAR(*output_pitch / 82.0f, 1.0f, 0.15f) << file << ": " << output->backend;
+    }
+}
+
+TEST_F(SynthesizerTest, TheWordsOfTheReferenceGiveItsPace) {
+    // A man speaking slowly, then quickly; told what he says, the voice speaks at his pace.
+    const std::string words = "We walked along the river after dinner and talked about the garden and the old house.";
+    for (const int words_per_minute : {140, 190}) {
+        const auto file = *directory / ("paced" + std::to_string(words_per_minute) + ".wav");
+        testing::run_tool("espeak-ng -v en-us+m3 -p 40 -s " + std::to_string(words_per_minute) + " -w '" + file.string() + "' '" + words + "'");
+        const MonoAudio reference = decoded(file);
+        const double reference_rate = count_syllables(words) / speaking_seconds(reference.samples, reference.sample_rate);
+        const auto matched = synthesizer->match(reference, false, words);
+        ASSERT_TRUE(matched) << matched.error().detail;
+        const auto output = synthesizer->speak_as(sentence, &*matched);
+        ASSERT_TRUE(output) << output.error().detail;
+        const double output_rate = count_syllables(sentence) / speaking_seconds(output->audio.samples, output->audio.sample_rate);
+        EXPECT_NEAR(output_rate / reference_rate, 1.0, 0.15) << words_per_minute << " words a minute: " << output->backend;
     }
 }
 

@@ -41,12 +41,13 @@ SpeechResult<Transcript> LocalSpeechService::transcribe(std::span<const std::uin
     return Transcript{std::move(*text), Recognizer::language};
 }
 
-SpeechResult<ReferenceVoice> LocalSpeechService::voice_for(std::span<const std::uint8_t> reference, bool denoise) {
-    if (auto known = m_voices.find(reference, denoise)) return std::move(*known);
+SpeechResult<ReferenceVoice> LocalSpeechService::voice_for(std::span<const std::uint8_t> reference,
+                                                           const ReferenceCache::Analysis& analysis) {
+    if (auto known = m_voices.find(reference, analysis)) return std::move(*known);
     auto audio = decode_audio(reference, {.sample_rate = SpectralFrames::sample_rate, .max_seconds = max_audio_seconds});
     if (!audio) return Unexpected{std::move(audio).error()};
-    auto voice = m_synthesizer.match(std::move(*audio), denoise);
-    if (voice) m_voices.store(reference, denoise, *voice);
+    auto voice = m_synthesizer.match(std::move(*audio), analysis.denoised, analysis.words);
+    if (voice) m_voices.store(reference, analysis, *voice);
     return voice;
 }
 
@@ -54,7 +55,7 @@ SpeechResult<SynthesizedSpeech> LocalSpeechService::synthesise(const SpeechReque
     const std::string text = request.normalize_text ? collapse_white_space(request.text) : request.text;
     std::optional<ReferenceVoice> voice;
     if (request.reference) {
-        auto matched = voice_for(*request.reference, request.denoise_reference);
+        auto matched = voice_for(*request.reference, {.denoised = request.denoise_reference, .words = request.reference_text});
         if (!matched) return Unexpected{std::move(matched).error()};
         voice = std::move(*matched);
     }

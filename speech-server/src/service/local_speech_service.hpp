@@ -33,7 +33,7 @@ public:
     std::size_t references_analysed() const { return m_synthesizer.references_analysed(); }
 
 private:
-    SpeechResult<ReferenceVoice> voice_for(std::span<const std::uint8_t> reference, bool denoise);
+    SpeechResult<ReferenceVoice> voice_for(std::span<const std::uint8_t> reference, const ReferenceCache::Analysis& analysis);
 
     std::unique_ptr<Recognizer> m_recognizer;
     Synthesizer m_synthesizer;

@@ -1,12 +1,13 @@
 #pragma once
-// The voices matched to recent references, keyed by the reference file's bytes, so that generating
-// again with the same reference skips decoding, noise suppression and analysis. Bounded both in entries
-// and in the bytes of the references it keeps as keys; the least recently used go first.
+// The voices matched to recent references, keyed by the reference file's bytes and how it was analysed,
+// so that generating again with the same reference skips decoding, noise suppression and analysis.
+// Bounded both in entries and in the bytes of the keys it keeps; the least recently used go first.
 #include <cstdint>
 #include <list>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,22 +25,29 @@ public:
     ReferenceCache() : ReferenceCache(Limits{}) {}
     explicit ReferenceCache(Limits limits) : m_limits(limits) {}
 
-    // `denoised` is part of the key: the same file analysed with and without noise suppression differs.
-    std::optional<ReferenceVoice> find(std::span<const std::uint8_t> reference, bool denoised);
-    void store(std::span<const std::uint8_t> reference, bool denoised, ReferenceVoice voice);
+    // Part of the key: the same file analysed with and without noise suppression, or with other words
+    // said to be its own, gives another voice.
+    struct Analysis {
+        bool denoised = false;
+        std::string words;
+        bool operator==(const Analysis&) const = default;
+    };
+
+    std::optional<ReferenceVoice> find(std::span<const std::uint8_t> reference, const Analysis& analysis);
+    void store(std::span<const std::uint8_t> reference, const Analysis& analysis, ReferenceVoice voice);
 
     std::size_t size() const;
 
 private:
     struct Entry {
         std::vector<std::uint8_t> reference;
-        bool denoised;
+        Analysis analysis;
         std::size_t hash;
         ReferenceVoice voice;
     };
     using Entries = std::list<Entry>; // most recently used first
 
-    Entries::iterator locate(std::span<const std::uint8_t> reference, bool denoised, std::size_t hash);
+    Entries::iterator locate(std::span<const std::uint8_t> reference, const Analysis& analysis, std::size_t hash);
     void evict_beyond_limits();
 
     Limits m_limits;

@@ -17,6 +17,9 @@ constexpr float active_below_peak_db = 30.0f;
 constexpr float nucleus_below_peak_db = 30.0f;
 constexpr float least_dip_db = 1.0f;
 constexpr std::size_t longest_bridged_gap = 30;       // quieter stretches up to 300 ms count as speaking
+// Speaking time for a rate from known words leaves out every pause longer than a stop's closure: with the
+// pauses between sentences and clauses in, one voice's rate moved by a fifth from one text to another.
+constexpr std::size_t longest_articulation_gap = 10;  // 100 ms
 constexpr int fewest_syllables = 3;
 
 std::vector<float> loudness_db(std::span<const float> samples, int sample_rate) {
@@ -43,7 +46,7 @@ std::vector<float> smoothed(const std::vector<float>& values) {
 }
 
 // Frames that belong to speaking: loud enough, or inside a short pause between loud frames.
-std::size_t speaking_frames(const std::vector<float>& loudness) {
+std::size_t speaking_frames(const std::vector<float>& loudness, std::size_t longest_gap = longest_bridged_gap) {
     if (loudness.empty()) return 0;
     const float active_floor = *std::max_element(loudness.begin(), loudness.end()) - active_below_peak_db;
     std::size_t count = 0, gap = 0;
@@ -53,7 +56,7 @@ std::size_t speaking_frames(const std::vector<float>& loudness) {
             ++gap;
             continue;
         }
-        if (started && gap <= longest_bridged_gap) count += gap;
+        if (started && gap <= longest_gap) count += gap;
         started = true;
         gap = 0;
         ++count;
@@ -103,7 +106,7 @@ std::optional<float> syllable_rate(std::span<const float> samples, int sample_ra
 }
 
 double speaking_seconds(std::span<const float> samples, int sample_rate) {
-    return double(speaking_frames(loudness_db(samples, sample_rate))) * hop_seconds;
+    return double(speaking_frames(loudness_db(samples, sample_rate), longest_articulation_gap)) * hop_seconds;
 }
 
 } // namespace corvina::speech

@@ -38,6 +38,7 @@ constexpr int pitch_check_rate = 8000;
 constexpr float pitch_tolerance = 0.02f;
 constexpr float largest_correction_semitones = 2.0f;
 constexpr float formant_tolerance = 0.02f;
+constexpr int fewest_known_syllables = 3; // fewer known words give no pace worth trusting
 constexpr float largest_playback_nudge = 0.06f;
 constexpr float lowest_playback = 0.87f, highest_playback = 1.15f; // the formants stay within about 15 %
 
@@ -140,16 +141,21 @@ const SpeechResult<std::vector<CalibratedVoice>>& Synthesizer::calibrated_voices
     return *m_voices;
 }
 
-SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise) {
+SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise, std::string_view words) {
     ++m_references_analysed;
     if (denoise) {
         auto denoised = suppress_noise(std::move(reference));
         if (!denoised) return Unexpected{std::move(denoised).error()};
         reference = std::move(*denoised);
     }
-    const auto analysed = analyse_voice(reference);
+    auto analysed = analyse_voice(reference);
     if (!analysed) return Unexpected{analysed.error()};
-    const VoiceProfile& profile = *analysed;
+    VoiceProfile profile = std::move(*analysed);
+    // The syllables of the words said over the time spent saying them: a far truer pace than the
+    // loudness peaks, which run together in fast speech and split apart in slow.
+    if (const int syllables = count_syllables(words); syllables >= fewest_known_syllables)
+        if (const double seconds = speaking_seconds(reference.samples, reference.sample_rate); seconds > 0.0)
+            profile.syllable_rate = float(syllables / seconds);
     if (!profile.median_pitch_hz)
         return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
     const auto& calibrated = calibrated_voices();

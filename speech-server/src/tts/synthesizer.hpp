@@ -38,9 +38,9 @@ public:
     // Analyses the base voices now rather than in the first synthesis; safe to call from any thread.
     void prepare() { calibrated_voices(); }
 
-    // Noise suppression (when asked), analysis and the choice of voice for a reference. Fails when the
-    // reference holds too little voiced speech.
-    SpeechResult<ReferenceVoice> match(MonoAudio reference, bool denoise);
+    // Noise suppression (when asked), analysis and the choice of voice for a reference; `words`, what the
+    // reference says when known, give its pace. Fails when the reference holds too little voiced speech.
+    SpeechResult<ReferenceVoice> match(MonoAudio reference, bool denoise, std::string_view words = {});
     // Speaks `text` in the matched voice, or in the default voice when there is none.
     SpeechResult<SynthesisOutput> speak_as(const std::string& text, const ReferenceVoice* voice);
     // match() and speak_as() in one, for a reference that is used once.
