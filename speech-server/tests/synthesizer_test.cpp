@@ -245,7 +245,7 @@ TEST_F(SynthesizerTest, ShortAndNoisyReferencesAreMarkedUncertainAndMatchedConse
     }
 }
 
-TEST_F(SynthesizerTest, TheWordsOfTheReferenceGiveItsPace) {
+TEST_F(SynthesizerTest, TheWordsOfTheReferenceGiveItsPaceWhenTheyFitItsSound) {
     // A man speaking slowly, then quickly; told what he says, the voice speaks at his pace.
     const std::string words = "We walked along the river after dinner and talked about the garden and the old house.";
     for (const int words_per_minute : {140, 190}) {
@@ -259,6 +259,12 @@ TEST_F(SynthesizerTest, TheWordsOfTheReferenceGiveItsPace) {
         ASSERT_TRUE(output) << output.error().detail;
         const double output_rate = count_syllables(sentence) / speaking_seconds(output->audio.samples, output->audio.sample_rate);
         EXPECT_NEAR(output_rate / reference_rate, 1.0, 0.15) << words_per_minute << " words a minute: " << output->backend;
+
+        // A recogniser's bad guess, with half the syllables, does not fit the sound and is left out.
+        const auto misheard = synthesizer->match(reference, false, "oil shock the on the brand new is because");
+        const auto unheard = synthesizer->match(reference, false);
+        ASSERT_TRUE(misheard && unheard);
+        EXPECT_EQ(misheard->english.duration_stretch, unheard->english.duration_stretch) << words_per_minute;
     }
 }
 

@@ -39,10 +39,25 @@ constexpr float pitch_tolerance = 0.02f;
 constexpr float largest_correction_semitones = 2.0f;
 constexpr float formant_tolerance = 0.02f;
 constexpr int fewest_known_syllables = 3; // fewer known words give no pace worth trusting
+// The loudness peaks misjudge a pace by about a fifth at most; words whose pace is further off than this
+// from theirs are not what the reference says (a recogniser's bad guess, another language).
+constexpr float largest_words_to_peaks_ratio = 1.5f;
 constexpr float largest_playback_nudge = 0.06f;
 constexpr float lowest_playback = 0.87f, highest_playback = 1.15f; // the formants stay within about 15 %
 
 bool speaks_english(std::string_view language) { return language == english; }
+
+// The syllables of the words said over the time spent saying them: a far truer pace than the loudness
+// peaks (`heard_rate`), which run together in fast speech and split apart in slow — when the words fit
+// the sound at all.
+std::optional<float> rate_of_words(std::string_view words, const MonoAudio& reference, std::optional<float> heard_rate) {
+    const int syllables = count_syllables(words);
+    const double seconds = speaking_seconds(reference.samples, reference.sample_rate);
+    if (syllables < fewest_known_syllables || seconds <= 0.0) return std::nullopt;
+    const auto rate = float(syllables / seconds);
+    if (heard_rate && std::abs(std::log(rate / *heard_rate)) > std::log(largest_words_to_peaks_ratio)) return std::nullopt;
+    return rate;
+}
 
 Unexpected<SpeechError> nothing_to_say() {
     return fail(ErrorKind::InvalidField, "The text holds nothing that can be spoken");
@@ -151,11 +166,7 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     auto analysed = analyse_voice(reference);
     if (!analysed) return Unexpected{analysed.error()};
     VoiceProfile profile = std::move(*analysed);
-    // The syllables of the words said over the time spent saying them: a far truer pace than the
-    // loudness peaks, which run together in fast speech and split apart in slow.
-    if (const int syllables = count_syllables(words); syllables >= fewest_known_syllables)
-        if (const double seconds = speaking_seconds(reference.samples, reference.sample_rate); seconds > 0.0)
-            profile.syllable_rate = float(syllables / seconds);
+    if (const auto rate = rate_of_words(words, reference, profile.syllable_rate)) profile.syllable_rate = rate;
     if (!profile.median_pitch_hz)
         return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
     const auto& calibrated = calibrated_voices();
