@@ -55,4 +55,11 @@ nlohmann::json measure_health_under_load(const std::filesystem::path& work_dir);
 // The recordings of Debian's pocketsphinx-testdata with their transcription.
 inline const std::filesystem::path read_speech_directory = "/usr/share/pocketsphinx/test/data/librivox";
 
+struct Utterance {
+    std::string id; // the recording's file name without ".wav"
+    std::string text;
+};
+// Every recording's words; throws when the transcription holds none.
+std::vector<Utterance> read_transcription();
+
 } // namespace corvina::speech::bench

@@ -122,8 +122,9 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
     std::vector<double> all_cpu, all_pitch_error, matched_distances, default_distances;
     for (const auto& reference : references) {
         const auto bytes = read_file(reference.file);
-        const VoiceProfile target = analyse_voice(decoded(bytes)).value();
-        auto heard_words = recognizer.transcribe(decoded(bytes).samples);
+        const MonoAudio reference_audio = decoded(bytes);
+        const VoiceProfile target = analyse_voice(reference_audio).value();
+        auto heard_words = recognizer.transcribe(reference_audio.samples);
         if (!heard_words) throw std::runtime_error(reference.name + ": recognition failed: " + heard_words.error().detail);
         const std::string reference_words = std::move(*heard_words);
         const double reference_hz = target.median_pitch_hz.value_or(0.0f);

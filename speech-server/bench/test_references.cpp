@@ -79,15 +79,11 @@ void add_noise(const std::filesystem::path& file, Noise colour, double signal_to
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-// What a read-speech recording says, from the transcription beside it ("<s> words </s> (id)" lines).
+constexpr const char* recording_prefix = "sense_and_sensibility_01_austen_64kb-";
+
 std::string transcript_of(const std::string& recording) {
-    std::ifstream lines(read_speech_directory / "transcription");
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("-" + recording + ")") == std::string::npos) continue;
-        const auto first = line.find("<s>") + 3, last = line.find("</s>");
-        if (first < 3 || last == std::string::npos || last < first) break;
-        return line.substr(first, last - first);
-    }
+    for (const Utterance& utterance : read_transcription())
+        if (utterance.id == recording_prefix + recording) return utterance.text;
     throw std::runtime_error("no transcription of recording " + recording);
 }
 
@@ -102,7 +98,7 @@ TestReference make(const Recipe& recipe, const std::filesystem::path& dir, std::
     if (recipe.recording.empty())
         run_tool("espeak-ng " + recipe.espeak_voice + " -w " + quoted(source) + " '" + espeak_text + "'");
     else
-        run_tool("cp " + quoted(read_speech_directory / ("sense_and_sensibility_01_austen_64kb-" + recipe.recording + ".wav")) +
+        run_tool("cp " + quoted(read_speech_directory / (recording_prefix + recipe.recording + ".wav")) +
                  " " + quoted(source));
     std::string effects;
     if (recipe.length_seconds > 0)

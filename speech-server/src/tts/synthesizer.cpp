@@ -52,8 +52,9 @@ bool speaks_english(std::string_view language) { return language == english; }
 // the sound at all.
 std::optional<float> rate_of_words(std::string_view words, const MonoAudio& reference, std::optional<float> heard_rate) {
     const int syllables = count_syllables(words);
+    if (syllables < fewest_known_syllables) return std::nullopt;
     const double seconds = speaking_seconds(reference.samples, reference.sample_rate);
-    if (syllables < fewest_known_syllables || seconds <= 0.0) return std::nullopt;
+    if (seconds <= 0.0) return std::nullopt;
     const auto rate = float(syllables / seconds);
     if (heard_rate && std::abs(std::log(rate / *heard_rate)) > std::log(largest_words_to_peaks_ratio)) return std::nullopt;
     return rate;
