@@ -28,7 +28,8 @@ const PHASES = [
   { name: 'program started', match: (call, args, first) => call === 'execve' && first },
   { name: 'sandbox check started (bubblewrap)', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && args.includes('--unshare-all') },
   { name: 'network process started', match: (call, args) => call === 'execve' && args.includes('WebKitNetworkProcess') },
-  { name: 'bubblewrap started for the web process', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && args.includes('WebKitWebProcess') },
+  // WebKit hands bubblewrap its arguments through a file descriptor (strace shortens the rest of the list).
+  { name: 'bubblewrap started for the web process', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && args.includes('"--args"') },
   { name: 'web process started', match: (call, args) => call === 'execve' && WEB_PROCESS.test(args) },
   { name: 'display connected (UI process)', match: (call, args, _, pid, root) => pid === root && isDisplay(call, args) },
   { name: 'session/accessibility bus asked (UI process)', match: (call, args, _, pid, root) => pid === root && isBus(call, args) },
