@@ -37,6 +37,12 @@ std::string namespace_failure_cause(const NamespaceProbe& probe) {
             return "AppArmor forbids unprivileged user namespaces (kernel.apparmor_restrict_unprivileged_userns = 1)";
         }
     }
+    // bubblewrap makes the root folder's mount a slave of the outer one; a chroot into a folder that is not a
+    // mount point has none.
+    if (probe.error_output.find("Failed to make / slave") != std::string::npos) {
+        return "the root folder is not a mount point (a chroot into a plain folder), so bubblewrap cannot "
+               "set up the sandbox's mounts";
+    }
     const std::string line = first_error_line(probe.error_output);
     if (line.empty()) return "bubblewrap cannot create the sandbox's namespaces";
     return "bubblewrap cannot create the sandbox's namespaces: " + line;

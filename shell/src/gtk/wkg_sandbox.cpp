@@ -32,12 +32,12 @@ std::optional<long> kernel_setting(const char* file) {
     return value;
 }
 
-// Runs bubblewrap once with every namespace WebKit's sandbox creates; the same test WebKit makes itself
-// inside containers.
+// Runs bubblewrap once as WebKit runs it for a web process: the same namespaces (bubblewrap adds a user
+// namespace of its own accord where the user needs one) and the same /proc and /dev.
 NamespaceProbe probe_namespaces() {
     const std::string bubblewrap(bubblewrap_path);
     const char* argv[] = {bubblewrap.c_str(), "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
-                          "--unshare-all", "--die-with-parent", "true", nullptr};
+                          "--unshare-pid", "--unshare-net", "--unshare-uts", "--die-with-parent", "true", nullptr};
     gchar* error_output = nullptr;
     gint wait_status = 0;
     const bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,

@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                                       false, 1, 96349, 0},
                   "bubblewrap cannot create the sandbox's namespaces: Can't mount proc on /newroot/proc: "
                   "Operation not permitted"},
+        ProbeCase{"ChrootIntoAPlainFolder",
+                  {false, "bwrap: Failed to make / slave: Invalid argument\n", true, std::nullopt, 96349, std::nullopt},
+                  "the root folder is not a mount point (a chroot into a plain folder), so bubblewrap cannot set up "
+                  "the sandbox's mounts"},
         ProbeCase{"NoErrorOutput", {false, "", false, std::nullopt, std::nullopt, std::nullopt},
                   "bubblewrap cannot create the sandbox's namespaces"}),
     [](const ::testing::TestParamInfo<ProbeCase>& probe_case) { return std::string(probe_case.param.name); });
