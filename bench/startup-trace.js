@@ -26,9 +26,10 @@ const BUBBLEWRAP = /^"[^"]*\/bwrap"/;
 
 const PHASES = [
   { name: 'program started', match: (call, args, first) => call === 'execve' && first },
-  { name: 'sandbox check started (bubblewrap)', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && args.includes('--unshare-all') },
+  // WebKit hands bubblewrap its arguments through a file descriptor ("--args N"), the shell's sandbox check
+  // on the command line.
+  { name: 'sandbox check started (bubblewrap)', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && !args.includes('"--args"') },
   { name: 'network process started', match: (call, args) => call === 'execve' && args.includes('WebKitNetworkProcess') },
-  // WebKit hands bubblewrap its arguments through a file descriptor (strace shortens the rest of the list).
   { name: 'bubblewrap started for the web process', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && args.includes('"--args"') },
   { name: 'web process started', match: (call, args) => call === 'execve' && WEB_PROCESS.test(args) },
   { name: 'display connected (UI process)', match: (call, args, _, pid, root) => pid === root && isDisplay(call, args) },
