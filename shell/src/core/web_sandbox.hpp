@@ -12,7 +12,7 @@ namespace corvina {
 // on PATH. A missing helper makes WebKit abort the whole program when it starts a web process.
 inline constexpr std::string_view bubblewrap_path = "/usr/bin/bwrap";
 inline constexpr std::string_view dbus_proxy_path = "/usr/bin/xdg-dbus-proxy";
-// Set, it makes WebKit start web processes unconfined whatever the application asks.
+// Set to anything but "0", it makes WebKit start web processes unconfined whatever the application asks.
 inline constexpr std::string_view sandbox_disabled_variable = "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
 
 // What must be in place before the sandbox is tried at all.

@@ -13,9 +13,15 @@ namespace {
 
 bool is_executable(std::string_view path) { return access(std::string(path).c_str(), X_OK) == 0; }
 
+// WebKit runs its web processes unconfined when the variable is set to anything but "0" (measured on 2.50).
+bool disabled_by_environment() {
+    const char* value = std::getenv(std::string(sandbox_disabled_variable).c_str());
+    return value && std::string_view(value) != "0";
+}
+
 SandboxParts installed_parts() {
     return {
-        .disabled_by_environment = std::getenv(std::string(sandbox_disabled_variable).c_str()) != nullptr,
+        .disabled_by_environment = disabled_by_environment(),
         .bubblewrap_installed = is_executable(bubblewrap_path),
         .dbus_proxy_installed = is_executable(dbus_proxy_path),
     };
