@@ -1,7 +1,8 @@
 'use strict';
 // Takes every measurement, each side by side with its peer, and prints one table ending with "goals met: N of M".
 //   node bench/measure.js RELEASE_BUILD_DIR     (under a display; bench/run does all of it)
-// CORVINA_BENCH_ROUNDS sets the number of counted runs per figure (default 5).
+// CORVINA_BENCH_ROUNDS sets the number of counted runs per figure (default 5); CORVINA_BENCH_ONLY=N takes only
+// the measurements whose row numbers start with N (1: the start-up phases and start to page shown).
 const fs = require('node:fs');
 const path = require('node:path');
 const { measureStartup } = require('./startup');
@@ -18,6 +19,7 @@ if (process.argv.length !== 3) {
 }
 const releaseDir = path.resolve(process.argv[2]);
 const rounds = Number(process.env.CORVINA_BENCH_ROUNDS ?? 5);
+const only = process.env.CORVINA_BENCH_ONLY ?? '';
 const pageFile = path.join(__dirname, '..', 'dist', 'index.html');
 const binaries = {
   corvina: path.join(releaseDir, 'shell', 'corvina-ui'),
@@ -41,6 +43,7 @@ let failures = 0;
 
 /** Runs one measurement; if it fails, its rows say why and their goals count as not met. */
 async function section(title, goals, measure) {
+  if (!title.startsWith(only)) return;
   process.stderr.write(`measuring: ${title}\n`);
   try {
     await measure();

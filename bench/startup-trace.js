@@ -1,7 +1,8 @@
 'use strict';
 // Where Corvina's start-up time goes: one start under strace, which follows every process the program starts
 // but stops only at the system calls that mark a phase (a seccomp filter keeps the others at full speed):
-// program start, the display connection, the accessibility bus, the network and web processes starting,
+// program start, the display connection, the accessibility bus, the sandbox check (one run of bubblewrap),
+// the network process starting, bubblewrap starting for the web process and the web process itself,
 // the web process reaching the display, and the page's first request to the speech server, which is the
 // moment the timed runs call "page shown". The phases are offsets from the program's start; strace's own
 // stops make them a little later than in an untraced start, so they tell the order and the gaps, while the
@@ -19,10 +20,18 @@ const TRACE_LIMIT_MS = 30000;
 // strace lines: "PID SECONDS.MICROS call(arguments) = result".
 const LINE = /^(\d+)\s+(\d+\.\d+)\s+(\w+)\((.*)$/;
 
+// execve's first argument: the program that runs.
+const WEB_PROCESS = /^"[^"]*\/WebKitWebProcess"/;
+const BUBBLEWRAP = /^"[^"]*\/bwrap"/;
+
 const PHASES = [
   { name: 'program started', match: (call, args, first) => call === 'execve' && first },
+  // WebKit hands bubblewrap its arguments through a file descriptor ("--args N"), the shell's sandbox check
+  // on the command line.
+  { name: 'sandbox check started (bubblewrap)', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && !args.includes('"--args"') },
   { name: 'network process started', match: (call, args) => call === 'execve' && args.includes('WebKitNetworkProcess') },
-  { name: 'web process started', match: (call, args) => call === 'execve' && args.includes('WebKitWebProcess') },
+  { name: 'bubblewrap started for the web process', match: (call, args) => call === 'execve' && BUBBLEWRAP.test(args) && args.includes('"--args"') },
+  { name: 'web process started', match: (call, args) => call === 'execve' && WEB_PROCESS.test(args) },
   { name: 'display connected (UI process)', match: (call, args, _, pid, root) => pid === root && isDisplay(call, args) },
   { name: 'session/accessibility bus asked (UI process)', match: (call, args, _, pid, root) => pid === root && isBus(call, args) },
   { name: 'display connected (web process)', match: (call, args, _, pid, root, roles) => roles.get(pid) === 'web' && isDisplay(call, args) },
@@ -54,7 +63,7 @@ function phasesOf(traceText) {
       root = pid;
       start = at;
     }
-    if (call === 'execve' && args.includes('WebKitWebProcess')) roles.set(pid, 'web');
+    if (call === 'execve' && WEB_PROCESS.test(args)) roles.set(pid, 'web');
     for (const phase of PHASES) {
       if (!seen.has(phase.name) && phase.match(call, args, first, pid, root, roles)) seen.set(phase.name, at - start);
     }

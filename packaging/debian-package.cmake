@@ -25,6 +25,8 @@ set(CORVINA_RUNTIME_EXTRAS
     gstreamer1.0-plugins-good   # its WAV demuxer and audio sinks
     gstreamer1.0-plugins-bad    # fakevideosink, which the web process asks for when it plays audio alone
     fonts-noto-color-emoji      # the page's icons are emoji; without a colour font they are empty boxes
+    bubblewrap                  # the sandbox the page's web process runs in (WebKit runs /usr/bin/bwrap)
+    xdg-dbus-proxy              # WebKit's filter between the sandboxed web process and the session bus
     pocketsphinx-en-us)         # the speech server's English transcription model
 list(JOIN CORVINA_RUNTIME_EXTRAS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 

@@ -10,6 +10,7 @@ const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { WaylandCompositor } = require('../support/wayland-compositor');
+const { webProcess, assertConfined } = require('./confinement');
 
 // Starts the application and records how it ended, which the driver that starts it does not tell.
 function recordingExitStatus(binary, home) {
@@ -58,6 +59,15 @@ describe('the shell under a Wayland compositor', { timeout: SUITE_LIMIT_MS }, ()
     const health = app.server.requestsTo('GET', '/health');
     assert.ok(health.length > 0);
     assert.equal(health.at(-1).headers.origin, 'corvina://localhost');
+  });
+
+  test("the page's process runs under bubblewrap, away from the home folder", async () => {
+    const privateFile = path.join(app.home, 'private-notes.txt');
+    fs.writeFileSync(privateFile, 'not for the page\n');
+    const launcherPid = app.appPid();
+    const [pid] = fs.readFileSync(`/proc/${launcherPid}/task/${launcherPid}/children`, 'utf8').split(' ').map(Number);
+    const webPid = await app.until(() => webProcess(pid), Boolean, { what: 'the web process' });
+    assertConfined(pid, webPid, privateFile);
   });
 
   test('closing the window ends the program with status 0', async () => {

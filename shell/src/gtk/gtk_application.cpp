@@ -8,9 +8,11 @@
 
 #include "glib_handles.hpp"
 #include "gtk_main_window.hpp"
+#include "gtk_notice.hpp"
 #include "gtk_window_icon.hpp"
 #include "platform/application.hpp"
 #include "wkg_page_view.hpp"
+#include "wkg_sandbox.hpp"
 #include "wkg_web_context.hpp"
 #include "wkg_workarounds.hpp"
 
@@ -31,6 +33,8 @@ public:
         // the window.
         keep_drawing_on_cpu();
         m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
+        m_unconfined_notice = confine_web_processes(m_web_context.get());
+        if (m_unconfined_notice) g_printerr("%s\n", m_unconfined_notice->c_str());
         auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation);
         if (!page) return Error{page.error()};
         m_page = std::move(page).value();
@@ -57,6 +61,7 @@ private:
             return;
         }
         m_main_window = std::move(window).value();
+        if (m_unconfined_notice) m_main_window->notice().show(*m_unconfined_notice);
     }
 
     Result<std::unique_ptr<MainWindow>> open_main_window() {
@@ -74,6 +79,8 @@ private:
     std::unique_ptr<PageView> m_page;
     std::unique_ptr<MainWindow> m_main_window;
     std::optional<std::string> m_setup_error;
+    // Why the page runs outside its sandbox, when it does; the window says so from the start.
+    std::optional<std::string> m_unconfined_notice;
 };
 
 Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, CommandDispatcher dispatcher,

@@ -28,6 +28,9 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
+    // The one-line message bar over the bottom of the window.
+    Notice& notice() { return *m_notice; }
+
 private:
     MainWindow() = default;
     static void on_destroy(GtkWidget*, gpointer self);

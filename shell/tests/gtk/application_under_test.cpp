@@ -13,6 +13,7 @@ EnvironmentChanges application_environment(const std::string& display, const std
     }
     std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
     return {
+        {"HOME", home.string()},
         {"DISPLAY", display},
         {"WAYLAND_DISPLAY", std::nullopt},
         {"GDK_BACKEND", "x11"},
@@ -46,8 +47,17 @@ std::optional<Rect> page_area(const Image& frame) {
 
 } // namespace
 
-ReleaseRun::ReleaseRun(const std::string& display, X11Client& x11)
-    : process({release_executable}, application_environment(display, home.path()), home.path() / "stderr") {
+namespace {
+
+std::vector<std::string> launched(std::vector<std::string> launcher) {
+    launcher.push_back(release_executable);
+    return launcher;
+}
+
+} // namespace
+
+ReleaseRun::ReleaseRun(const std::string& display, X11Client& x11, const std::vector<std::string>& launcher)
+    : process(launched(launcher), application_environment(display, home.path()), home.path() / "stderr") {
     const pid_t pid = process.pid();
     const auto found = x11.wait_for_window([pid](pid_t owner) { return owner == pid; }, std::chrono::seconds(60));
     if (!found) throw std::runtime_error("no window appeared; standard error: " + standard_error());
@@ -59,6 +69,11 @@ double page_colour_share(X11Client& x11, const Rect& area) {
     const int own = shot.count({0, 0, shot.width, shot.height},
                                [](Rgb pixel) { return pixel == page_background || pixel == top_bar_background; });
     return static_cast<double>(own) / (shot.width * shot.height);
+}
+
+Rect notice_band(const Rect& page) {
+    constexpr int band = 30;
+    return {page.x, page.y + page.height - band, page.width, band};
 }
 
 std::optional<Rect> wait_for_page(X11Client& x11, WindowId window, std::chrono::milliseconds timeout) {

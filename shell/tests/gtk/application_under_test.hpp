@@ -3,6 +3,7 @@
 // and the window they open.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "child_process.hpp"
 #include "x11_client.hpp"
@@ -13,7 +14,8 @@ inline const std::string release_executable = CORVINA_UI_EXECUTABLE;
 inline const std::string automation_executable = CORVINA_UI_AUTOMATION_EXECUTABLE;
 inline const std::filesystem::path artifact_directory = CORVINA_TEST_ARTIFACT_DIRECTORY;
 
-// The display to use, and per-run folders for what the toolkit and the web view keep, under `home`.
+// The display to use, `home` as the home folder, and per-run folders inside it for what the toolkit and the
+// web view keep.
 EnvironmentChanges application_environment(const std::string& display, const std::filesystem::path& home);
 
 // The page's colours where nothing covers them (the page's own theme, which the window must show as is).
@@ -21,8 +23,9 @@ inline constexpr Rgb page_background{0x0a, 0x0a, 0x0c};
 inline constexpr Rgb top_bar_background{0x11, 0x11, 0x14};
 
 // One start of the shipped executable on a display, with a home of its own, once its window has appeared.
+// A `launcher` command, when given, starts the executable (named as its last argument) in a changed setting.
 struct ReleaseRun {
-    ReleaseRun(const std::string& display, X11Client& x11);
+    ReleaseRun(const std::string& display, X11Client& x11, const std::vector<std::string>& launcher = {});
     TemporaryDirectory home;
     ChildProcess process;
     WindowId window = 0;
@@ -32,6 +35,9 @@ struct ReleaseRun {
 // The share of `area`'s pixels that show one of the page's own colours above; a notice bar over the page
 // hides them.
 double page_colour_share(X11Client& x11, const Rect& area);
+
+// The page's bottom band, where the notice bar shows over it.
+Rect notice_band(const Rect& page);
 
 // Where the window shows the page, found on the screen from the page's own colours (its background below
 // the content, its top bar and footer line), once it is drawn. The frame the toolkit draws around it, if

@@ -105,14 +105,24 @@ pid_t parent_of(pid_t pid) {
     return parent;
 }
 
-std::optional<pid_t> child_named(pid_t parent, std::string_view name) {
+std::string command_name(pid_t pid) {
+    std::string command;
+    std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm"), command);
+    return command;
+}
+
+std::optional<pid_t> descendant_named(pid_t ancestor, std::string_view name) {
+    const auto descends = [ancestor](pid_t pid) {
+        for (pid_t parent = parent_of(pid); parent > 1; parent = parent_of(parent)) {
+            if (parent == ancestor) return true;
+        }
+        return false;
+    };
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string number = entry.path().filename();
         if (number.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = std::stoi(number);
-        std::string command;
-        std::getline(std::ifstream(entry.path() / "comm"), command);
-        if (command.starts_with(name) && parent_of(pid) == parent) return pid;
+        if (command_name(pid).starts_with(name) && descends(pid)) return pid;
     }
     return std::nullopt;
 }

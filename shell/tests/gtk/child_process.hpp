@@ -36,8 +36,12 @@ private:
 // The parent process of `pid`, or 0 when it cannot be read.
 pid_t parent_of(pid_t pid);
 
-// A running child of `parent` whose command name starts with `name` (the kernel keeps 15 characters of it).
-std::optional<pid_t> child_named(pid_t parent, std::string_view name);
+// A running process below `ancestor` (its child, or a child's child: a sandboxed web process runs under
+// bubblewrap's own processes) whose command name starts with `name` (the kernel keeps 15 characters of it).
+std::optional<pid_t> descendant_named(pid_t ancestor, std::string_view name);
+
+// The command name of `pid`, empty once it has ended.
+std::string command_name(pid_t pid);
 
 // The value of the variable `name` in the environment `pid` was started with, if it has one.
 std::optional<std::string> environment_value(pid_t pid, std::string_view name);

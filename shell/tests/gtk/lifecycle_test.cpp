@@ -112,7 +112,7 @@ TEST_F(ReleaseApplication, ShowsThePageUnderAnOverlayTitleBar) {
 TEST_F(ReleaseApplication, HasItsWebProcessDrawOnTheCpuUnlessTheUserSaysOtherwise) {
     ASSERT_NO_FATAL_FAILURE(start({}, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}));
     ASSERT_TRUE(wait_for_page(*x11, window, start_timeout)) << "the page was not drawn";
-    const auto web_process = child_named(application->pid(), "WebKitWebProces");
+    const auto web_process = descendant_named(application->pid(), "WebKitWebProces");
     ASSERT_TRUE(web_process) << "no web process found";
     EXPECT_EQ(environment_value(*web_process, "WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
     EXPECT_EQ(environment_value(*web_process, "WEBKIT_SKIA_ENABLE_CPU_RENDERING"), "0");
