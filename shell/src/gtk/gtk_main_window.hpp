@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "core/app_context.hpp"
 #include "core/invoke.hpp"
@@ -27,6 +28,11 @@ public:
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
+
+    // Brings the window to the front, for a start of Corvina that found it running.
+    void present();
+    // Shows `text` in the notice bar.
+    void show_notice(const std::string& text);
 
 private:
     MainWindow() = default;
