@@ -23,14 +23,8 @@ using namespace std::chrono_literals;
 // The web process of the application `parent`, if one runs.
 std::optional<pid_t> web_process(pid_t parent) { return child_named(parent, "WebKitWebProces"); }
 
-// The page's bottom band, where the notice bar shows.
-Rect bottom_band(const Rect& page) {
-    constexpr int band = 30;
-    return {page.x, page.y + page.height - band, page.width, band};
-}
-
 // How much of the bottom band shows the page's own colours; the notice bar hides them.
-double page_colours_at_bottom(X11Client& x11, const Rect& page) { return page_colour_share(x11, bottom_band(page)); }
+double page_colours_at_bottom(X11Client& x11, const Rect& page) { return page_colour_share(x11, notice_band(page)); }
 
 // A capture of `area` once it has stopped changing: the notice bar may still be drawn in steps.
 Image settled_capture(X11Client& x11, const Rect& area) {
@@ -90,14 +84,14 @@ TEST(DeadPage, IsLoadedAfreshWithANoticeAndNotAgainRightAfterUnlessTheUserAsks) 
 
     // Right after the reload the page ends again: the notice changes to one that offers a reload, and the
     // page is not reloaded by itself, so no new web process starts.
-    const Image first_notice = settled_capture(x11, bottom_band(*page));
+    const Image first_notice = settled_capture(x11, notice_band(*page));
     ASSERT_EQ(kill(*second, SIGKILL), 0);
     ASSERT_TRUE(wait_until([&] { return web_process(pid) != second; }, 10s));
     // The second notice's button is the rightmost thing new in the band, wider than the close button at the
     // right end (whose look may change).
     constexpr int narrowest_labelled_button = 50;
     const auto reload_button = [&] {
-        return middle_of_rightmost_change(first_notice, settled_capture(x11, bottom_band(*page)),
+        return middle_of_rightmost_change(first_notice, settled_capture(x11, notice_band(*page)),
                                           narrowest_labelled_button);
     };
     std::optional<int> button_x;

@@ -1,6 +1,8 @@
 #pragma once
 // A local HTTP server on another origin than the page's: it answers every request (preflights included) as
-// a permissive CORS server and records what reached it.
+// a permissive CORS server and records what reached it. Paths given a JSON answer get it (to play a speech
+// server, say); every other path gets a plain text.
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,11 +20,12 @@ struct RecordedRequest {
     std::string path;
     std::string origin;                     // the Origin header, empty when absent
     std::string access_control_method;      // Access-Control-Request-Method of a preflight
+    std::string body;
 };
 
 class RecordingServer {
 public:
-    RecordingServer();
+    explicit RecordingServer(std::map<std::string, std::string> json_answers = {});
     ~RecordingServer();
     RecordingServer(const RecordingServer&) = delete;
     RecordingServer& operator=(const RecordingServer&) = delete;
@@ -32,6 +35,7 @@ public:
     bool received(const std::string& path) const;
 
 private:
+    std::map<std::string, std::string> m_json_answers;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
     std::thread m_thread;
