@@ -37,10 +37,6 @@ ScriptOutcome finish_script(GObject* view, GAsyncResult* result) {
     return {std::move(answer), GErrorPtr(error)};
 }
 
-std::string cannot_open(const std::string& path, const std::string& reason) {
-    return "Cannot open " + path + ": " + reason;
-}
-
 } // namespace
 
 FileOpener::FileOpener(WebKitWebView* view, FailureReport report_failure)
@@ -96,11 +92,11 @@ void FileOpener::on_delivered(GObject* view, GAsyncResult* result, gpointer data
 
 void FileOpener::delivered(const FileToOpen& file, unsigned page_generation, ScriptOutcome outcome) {
     m_delivering = false;
-    if (page_generation != m_page_generation) {
-        // The page it went to ended or was replaced: the new page gets it, unless a newer file waits already.
+    if (!outcome.answer || page_generation != m_page_generation) {
+        // The page went away before it answered (WebKit ends the call before it reports the page's end), or was
+        // replaced since: the next page to load gets the file, unless a newer file waits already.
+        if (!outcome.answer) m_page_ready = false;
         if (!m_pending) m_pending = file;
-    } else if (!outcome.answer) {
-        m_report_failure(cannot_open(file.path, error_message(outcome.error, "the page did not take it")));
     } else {
         GCharPtr text(jsc_value_to_json(outcome.answer.get(), 0));
         const auto answer = nlohmann::json::parse(text ? text.get() : "null", nullptr, false);

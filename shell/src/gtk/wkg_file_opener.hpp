@@ -1,7 +1,7 @@
 #pragma once
 // Hands files opened from the desktop or the command line to the page, as drops on its drop zone. A file waits
 // until the page has loaded; the newest file waits, not every one, so the last file opened is the one the page
-// shows. A file on its way to a page that ends or is loaded afresh meanwhile goes to the new page instead.
+// shows. A file on its way to a page that ends or is loaded afresh meanwhile goes to the next page instead.
 #include <webkit2/webkit2.h>
 
 #include <functional>

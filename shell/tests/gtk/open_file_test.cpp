@@ -4,6 +4,7 @@
 // The shipped executable on a private X display, driven by real input, against a recording speech server; the
 // tests that need one window per session give the windows a private session bus.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "application_under_test.hpp"
@@ -161,6 +163,22 @@ protected:
         return x11->capture({page.x + drop_zone.x, page.y + drop_zone.y, drop_zone.width, drop_zone.height});
     }
 
+    // Whether the drop zone comes to show something else than `look` and stays so, drawn by the page (a page
+    // that loads afresh is blank a while).
+    bool drop_zone_settles_unlike(const Image& look) {
+        Image previous = drop_zone_look();
+        return wait_until(
+            [&] {
+                Image now = drop_zone_look();
+                const int background = now.count({0, 0, now.width, now.height},
+                                                  [](Rgb pixel) { return pixel == page_background; });
+                const bool settled = now.pixels == previous.pixels && background > now.width * now.height / 2;
+                previous = std::move(now);
+                return settled && previous.pixels != look.pixels;
+            },
+            answer_timeout, 300ms);
+    }
+
     static inline std::unique_ptr<VirtualDisplay> display;
     TemporaryDirectory home;
     TemporaryDirectory files;
@@ -239,8 +257,28 @@ TEST_F(OpenFile, ASecondStartWithoutAFileBringsTheWindowToTheFront) {
 
     ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({}));
     EXPECT_TRUE(wait_until([&] { return x11->focused_window() == window; }, 5s)) << "the window did not come to the front";
-    EXPECT_EQ(drop_zone_look().pixels, look.pixels);
+    EXPECT_TRUE(drop_zone_look().pixels == look.pixels) << "the drop zone changed";
     EXPECT_EQ(first->wait_for_exit(0ms), std::nullopt) << "the window's process ended";
+}
+
+// The file is on its way when the page's process hangs and then ends: the page that is brought back gets it.
+TEST_F(OpenFile, AFileOnItsWayWhenThePageEndsReachesThePageBroughtBack) {
+    bus = std::make_unique<SessionBus>();
+    write_text(second_directory / "voice.wav", recording_bytes(4));
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    const Image empty_look = drop_zone_look();
+    const auto web_process = child_named(first->pid(), "WebKitWebProces");
+    ASSERT_TRUE(web_process) << "no web process found";
+
+    ASSERT_EQ(kill(*web_process, SIGSTOP), 0);
+    ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({"voice.wav"}));
+    std::this_thread::sleep_for(1s);  // the page's process, stopped, cannot take the file meanwhile
+    ASSERT_EQ(kill(*web_process, SIGKILL), 0);
+
+    ASSERT_TRUE(wait_until([&] { return child_named(first->pid(), "WebKitWebProces") != web_process; }, answer_timeout))
+        << "the page was not brought back";
+    EXPECT_TRUE(drop_zone_settles_unlike(empty_look)) << "the page brought back does not show the file";
+    save_screenshot(*x11, page, "open-file-page-brought-back.png");
 }
 
 TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
@@ -270,7 +308,7 @@ TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
 
         ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({unreadable}));
         EXPECT_TRUE(wait_until([&] { return notice_shown(*x11, page); }, answer_timeout)) << "no notice";
-        EXPECT_EQ(drop_zone_look().pixels, empty_look.pixels) << "the drop zone changed";
+        EXPECT_TRUE(drop_zone_look().pixels == empty_look.pixels) << "the drop zone changed";
         ASSERT_NO_FATAL_FAILURE(close_notice());
     }
     EXPECT_FALSE(server.received("/v1/transcribe")) << "something was transcribed";
@@ -279,8 +317,7 @@ TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
     write_text(second_directory / "voice.wav", recording_bytes(3));
     ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({"voice.wav"}));
     EXPECT_TRUE(request_to("/v1/transcribe")) << "the page did not transcribe the readable file";
-    EXPECT_TRUE(wait_until([&] { return drop_zone_look().pixels != empty_look.pixels; }, 5s))
-        << "the drop zone does not show the reference";
+    EXPECT_TRUE(drop_zone_settles_unlike(empty_look)) << "the drop zone does not show the reference";
 }
 
 } // namespace
