@@ -127,17 +127,23 @@ protected:
         EXPECT_EQ(x11->shown_window_count(), windows_before) << "the second start showed a window";
     }
 
-    // Connects the page to the recording server as a user does: the address field is the first control.
-    void connect_page() {
+    // Types the recording server's address into the page and presses Connect, as a user does: the address
+    // field is the first control.
+    void press_connect() {
         x11->move_pointer(page.x + page.width / 2, page.y + page.height / 2);
         x11->press_keys({"Tab"});
         x11->press_keys({"Control_L", "a"});
         type_text(*x11, server.address(""));
         x11->press_keys({"Tab"});
         x11->press_keys({"Return"});
-        ASSERT_TRUE(wait_until([&] { return server.received("/v1/asr/status"); }, answer_timeout))
-            << "the page did not connect to the speech server";
+        ASSERT_TRUE(wait_until([&] { return server.received("/health"); }, answer_timeout))
+            << "the page did not ask the speech server";
+    }
+
+    void connect_page() {
+        ASSERT_NO_FATAL_FAILURE(press_connect());
         // The page's check has two requests; both answered, the page shows the transcript field.
+        ASSERT_TRUE(wait_until([&] { return server.received("/v1/asr/status"); }, answer_timeout));
         std::this_thread::sleep_for(500ms);
     }
 
@@ -184,10 +190,12 @@ protected:
     TemporaryDirectory files;
     const std::filesystem::path first_directory = files.path() / "first";
     const std::filesystem::path second_directory = files.path() / "second";
+    // A speech server that takes its time to say it is there, as one that is busy starting.
+    static constexpr auto health_delay = 3s;
     RecordingServer server{{
-        {"/health", R"({"status":"ok"})"},
-        {"/v1/asr/status", R"({"available":true})"},
-        {"/v1/transcribe", R"({"text":"a recorded voice","language":"en"})"},
+        {"/health", {R"({"status":"ok"})", health_delay}},
+        {"/v1/asr/status", {R"({"available":true})"}},
+        {"/v1/transcribe", {R"({"text":"a recorded voice","language":"en"})"}},
     }};
     std::unique_ptr<SessionBus> bus;
     std::unique_ptr<X11Client> x11;
@@ -247,6 +255,23 @@ TEST_F(OpenFile, ASecondStartHandsItsFileToTheRunningWindowAndEnds) {
     EXPECT_EQ(decoded_field(*transcription, "audio_base64"), recording);
     EXPECT_TRUE(wait_until([&] { return x11->focused_window() == window; }, 5s)) << "the window did not come to the front";
     EXPECT_FALSE(notice_shown(*x11, page));
+}
+
+// A file that arrives while the page checks its first connection waits for the check, as a user's drop would:
+// it is transcribed once the page is connected.
+TEST_F(OpenFile, AFileThatArrivesWhileThePageConnectsIsTranscribedOnceConnected) {
+    bus = std::make_unique<SessionBus>();
+    const std::string recording = recording_bytes(5);
+    write_text(second_directory / "voice.wav", recording);
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(press_connect());
+
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({"voice.wav"}));
+    ASSERT_LT(std::chrono::steady_clock::now() - asked, health_delay) << "the hand-over came after the check";
+    const auto transcription = request_to("/v1/transcribe");
+    ASSERT_TRUE(transcription) << "the page did not transcribe the file";
+    EXPECT_EQ(decoded_field(*transcription, "audio_base64"), recording);
 }
 
 TEST_F(OpenFile, ASecondStartWithoutAFileBringsTheWindowToTheFront) {

@@ -8,7 +8,7 @@
 
 namespace corvina::testing {
 
-RecordingServer::RecordingServer(std::map<std::string, std::string> json_answers)
+RecordingServer::RecordingServer(std::map<std::string, JsonAnswer> json_answers)
     : m_json_answers(std::move(json_answers)), m_server(std::make_unique<httplib::Server>()) {
     // Routes for every method rather than a pre-routing handler, which runs before a body has been read.
     const auto answer = [this](const httplib::Request& request, httplib::Response& response) {
@@ -23,7 +23,8 @@ RecordingServer::RecordingServer(std::map<std::string, std::string> json_answers
             response.set_header("Access-Control-Allow-Headers", "content-type");
             response.status = 204;
         } else if (const auto json = m_json_answers.find(request.path); json != m_json_answers.end()) {
-            response.set_content(json->second, "application/json");
+            std::this_thread::sleep_for(json->second.delay);
+            response.set_content(json->second.body, "application/json");
         } else {
             response.set_content("recorded", "text/plain");
         }

@@ -1,7 +1,8 @@
 #pragma once
 // A local HTTP server on another origin than the page's: it answers every request (preflights included) as
 // a permissive CORS server and records what reached it. Paths given a JSON answer get it (to play a speech
-// server, say); every other path gets a plain text.
+// server, say), after the answer's delay; every other path gets a plain text at once.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,9 +24,14 @@ struct RecordedRequest {
     std::string body;
 };
 
+struct JsonAnswer {
+    std::string body;
+    std::chrono::milliseconds delay{0};
+};
+
 class RecordingServer {
 public:
-    explicit RecordingServer(std::map<std::string, std::string> json_answers = {});
+    explicit RecordingServer(std::map<std::string, JsonAnswer> json_answers = {});
     ~RecordingServer();
     RecordingServer(const RecordingServer&) = delete;
     RecordingServer& operator=(const RecordingServer&) = delete;
@@ -35,7 +41,7 @@ public:
     bool received(const std::string& path) const;
 
 private:
-    std::map<std::string, std::string> m_json_answers;
+    std::map<std::string, JsonAnswer> m_json_answers;
     std::unique_ptr<httplib::Server> m_server;
     int m_port = 0;
     std::thread m_thread;
