@@ -75,7 +75,8 @@ void FileOpener::page_gone() {
 void FileOpener::deliver_pending() {
     if (!m_page_ready || m_delivering || !m_pending) return;
     m_delivering = true;
-    auto* delivery = new Delivery{.opener = m_alive, .file = std::move(*m_pending), .page_generation = m_page_generation};
+    auto* delivery =
+        new Delivery{.opener = m_alive, .file = std::move(*m_pending), .page_generation = m_page_generation};
     m_pending.reset();
     webkit_web_view_call_async_javascript_function(m_view, open_file_script, -1, script_arguments(delivery->file),
                                                    shell_script_world, nullptr, nullptr, on_delivered, delivery);
@@ -84,7 +85,7 @@ void FileOpener::deliver_pending() {
 void FileOpener::on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
     auto outcome = finish_script(view, result);
-    // The window may be gone meanwhile.
+    // The opener, with its window, may be gone meanwhile.
     if (const auto alive = delivery->opener.lock()) {
         (*alive)->delivered(delivery->file, delivery->page_generation, std::move(outcome));
     }

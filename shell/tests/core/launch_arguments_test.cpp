@@ -15,7 +15,9 @@ struct Case {
 bool same(const LaunchArguments& left, const LaunchArguments& right) {
     if (left.index() != right.index()) return false;
     if (const auto* open = std::get_if<OpenWindow>(&left)) return open->file == std::get<OpenWindow>(right).file;
-    if (const auto* error = std::get_if<UsageError>(&left)) return error->message == std::get<UsageError>(right).message;
+    if (const auto* error = std::get_if<UsageError>(&left)) {
+        return error->message == std::get<UsageError>(right).message;
+    }
     return true;
 }
 

@@ -206,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReleaseApplicationCommandLine,
     ::testing::Values(CommandLine{"Help", {"--help"}, 0, ""},
                       CommandLine{"GtkOption", {"--display=:9999"}, 2, "corvina-ui: unknown option --display=:9999"},
-                      CommandLine{"TwoFiles", {"a.wav", "b.wav"}, 2, "corvina-ui: only one file can be opened at a time"},
+                      CommandLine{"TwoFiles", {"a.wav", "b.wav"}, 2,
+                                  "corvina-ui: only one file can be opened at a time"},
                       CommandLine{"EmptyFile", {""}, 2, "corvina-ui: an empty argument names no file"}),
     [](const ::testing::TestParamInfo<CommandLine>& line) { return std::string(line.param.name); });
 

@@ -190,10 +190,8 @@ protected:
     TemporaryDirectory files;
     const std::filesystem::path first_directory = files.path() / "first";
     const std::filesystem::path second_directory = files.path() / "second";
-    // A speech server that takes its time to say it is there, as one that is busy starting.
-    static constexpr auto health_delay = 3s;
     RecordingServer server{{
-        {"/health", {R"({"status":"ok"})", health_delay}},
+        {"/health", {R"({"status":"ok"})"}},
         {"/v1/asr/status", {R"({"available":true})"}},
         {"/v1/transcribe", {R"({"text":"a recorded voice","language":"en"})"}},
     }};
@@ -253,7 +251,8 @@ TEST_F(OpenFile, ASecondStartHandsItsFileToTheRunningWindowAndEnds) {
     save_screenshot(*x11, page, "open-file-handed-over.png");
     ASSERT_TRUE(transcription) << "the page did not transcribe the file";
     EXPECT_EQ(decoded_field(*transcription, "audio_base64"), recording);
-    EXPECT_TRUE(wait_until([&] { return x11->focused_window() == window; }, 5s)) << "the window did not come to the front";
+    EXPECT_TRUE(wait_until([&] { return x11->focused_window() == window; }, 5s))
+        << "the window did not come to the front";
     EXPECT_FALSE(notice_shown(*x11, page));
 }
 
@@ -264,6 +263,9 @@ TEST_F(OpenFile, AFileThatArrivesWhileThePageConnectsIsTranscribedOnceConnected)
     const std::string recording = recording_bytes(5);
     write_text(second_directory / "voice.wav", recording);
     ASSERT_NO_FATAL_FAILURE(start_window());
+    // A speech server that takes its time to say it is there, as one that is busy starting.
+    constexpr auto health_delay = 3s;
+    server.set_answer("/health", {R"({"status":"ok"})", health_delay});
     ASSERT_NO_FATAL_FAILURE(press_connect());
 
     const auto asked = std::chrono::steady_clock::now();
@@ -281,7 +283,8 @@ TEST_F(OpenFile, ASecondStartWithoutAFileBringsTheWindowToTheFront) {
     x11->focus_nothing();
 
     ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({}));
-    EXPECT_TRUE(wait_until([&] { return x11->focused_window() == window; }, 5s)) << "the window did not come to the front";
+    EXPECT_TRUE(wait_until([&] { return x11->focused_window() == window; }, 5s))
+        << "the window did not come to the front";
     EXPECT_TRUE(drop_zone_look().pixels == look.pixels) << "the drop zone changed";
     EXPECT_EQ(first->wait_for_exit(0ms), std::nullopt) << "the window's process ended";
 }
@@ -323,7 +326,8 @@ TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
     ASSERT_NO_FATAL_FAILURE(close_notice());
     const auto drawn = wait_for_page(*x11, window, start_timeout);
     ASSERT_TRUE(drawn) << "the page was not drawn";
-    ASSERT_EQ(std::tie(drawn->x, drawn->y, drawn->width, drawn->height), std::tie(page.x, page.y, page.width, page.height))
+    ASSERT_EQ(std::tie(drawn->x, drawn->y, drawn->width, drawn->height),
+              std::tie(page.x, page.y, page.width, page.height))
         << "the page is not in the middle of the window";
     ASSERT_NO_FATAL_FAILURE(connect_page());
     const Image empty_look = drop_zone_look();

@@ -37,6 +37,8 @@ public:
     RecordingServer& operator=(const RecordingServer&) = delete;
 
     std::string address(const std::string& path) const;  // http://127.0.0.1:PORT + path
+    // From now on, answers `path` with `answer`.
+    void set_answer(const std::string& path, JsonAnswer answer);
     std::vector<RecordedRequest> requests() const;
     bool received(const std::string& path) const;
 
