@@ -6,10 +6,12 @@ set(CPACK_PACKAGE_NAME corvina)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Corvina developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Speak any text in the voice of a short recording")
+# Lines under 80 columns, as Debian's tools show them unwrapped.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvina clones a voice on the desktop: drop a short recording of a voice into the window, type a text \
-and hear it spoken in that voice. It ships a local speech server for transcription and synthesis, which \
-can run as a systemd user service.")
+    "Corvina clones a voice on the desktop: drop a short recording of a voice into
+the window, type a text and hear it spoken in that voice. It ships a local
+speech server for transcription and synthesis, which can run as a systemd
+user service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
