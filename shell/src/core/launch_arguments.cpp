@@ -33,10 +33,11 @@ OpenWindow window_request_or_exit(std::span<const char* const> arguments) {
     auto launch = read_launch_arguments(arguments);
     if (auto* request = std::get_if<OpenWindow>(&launch)) return std::move(*request);
     if (std::holds_alternative<ShowUsage>(launch)) {
-        std::fputs(launch_usage.data(), stdout);
+        std::fwrite(launch_usage.data(), 1, launch_usage.size(), stdout);
         std::exit(EXIT_SUCCESS);
     }
-    std::fprintf(stderr, "corvina-ui: %s\n%s", std::get<UsageError>(launch).message.c_str(), launch_usage.data());
+    std::fprintf(stderr, "corvina-ui: %s\n", std::get<UsageError>(launch).message.c_str());
+    std::fwrite(launch_usage.data(), 1, launch_usage.size(), stderr);
     std::exit(usage_exit_status);
 }
 
