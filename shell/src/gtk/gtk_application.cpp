@@ -1,4 +1,5 @@
-// The GTK application: toolkit start-up, the event loop, and the main window it opens when ready.
+// The GTK application: toolkit start-up, the event loop, and the main window it opens when ready, or the hand-over
+// of this start to the window that runs already.
 #include <gtk/gtk.h>
 
 #include <memory>
@@ -7,10 +8,12 @@
 #include <utility>
 
 #include "glib_handles.hpp"
+#include "gtk_launch.hpp"
 #include "gtk_main_window.hpp"
 #include "gtk_notice.hpp"
 #include "gtk_window_icon.hpp"
 #include "platform/application.hpp"
+#include "wkg_file_opener.hpp"
 #include "wkg_page_view.hpp"
 #include "wkg_sandbox.hpp"
 #include "wkg_web_context.hpp"
@@ -29,13 +32,28 @@ public:
           m_application(std::move(application)) {}
 
     Result<std::monostate> run() override {
-        // The page first: its processes and its request run while the application registers and builds
-        // the window.
+        // Resolved here: a relative path names a file in this process's working directory, also when the
+        // running window's process opens it.
+        GObjectPtr<GFile> file;
+        if (m_options.file_to_open) file = adopt(g_file_new_for_commandline_arg(m_options.file_to_open->c_str()));
+        auto launch = register_application(G_APPLICATION(m_application.get()));
+        if (!launch) return Error{launch.error()};
+        LaunchCommandLine command_line(file.get());
+        if (launch.value() == Launch::elsewhere) {
+            // Hands the file, or the call to the front, to the window's process; nothing of a window is made here.
+            const int status = g_application_run(G_APPLICATION(m_application.get()), command_line.count(),
+                                                 command_line.arguments());
+            if (status != 0) return Error{"the running Corvina did not take the request"};
+            return std::monostate{};
+        }
+
+        // The page first: its processes and its request run while the toolkit builds the window.
         keep_drawing_on_cpu();
         m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
         m_unconfined_notice = confine_web_processes(m_web_context.get());
         if (m_unconfined_notice) g_printerr("%s\n", m_unconfined_notice->c_str());
-        auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation);
+        auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation,
+                                    [this](const std::string& text) { show_notice(text); });
         if (!page) return Error{page.error()};
         m_page = std::move(page).value();
         // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on
@@ -43,17 +61,25 @@ public:
         // once the page is loading, since loading the dark theme's style sheet need not delay it.
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
         SignalConnection activate(m_application.get(), "activate", G_CALLBACK(on_activate), this);
-        // No command line reaches the toolkit: the shell reads no arguments of its own.
-        g_application_run(G_APPLICATION(m_application.get()), 0, nullptr);
+        SignalConnection open(m_application.get(), "open", G_CALLBACK(on_open), this);
+        g_application_run(G_APPLICATION(m_application.get()), command_line.count(), command_line.arguments());
         if (m_setup_error) return Error{*m_setup_error};
         return std::monostate{};
     }
 
 private:
-    static void on_activate(GtkApplication*, gpointer self) { static_cast<GtkShell*>(self)->open_windows(); }
+    static void on_activate(GtkApplication*, gpointer self) { static_cast<GtkShell*>(self)->show_window(); }
 
-    void open_windows() {
-        if (m_main_window) return;
+    static void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer self) {
+        static_cast<GtkShell*>(self)->open_files(files, count);
+    }
+
+    // Opens the window, or brings it to the front when it is open already (another start asked for it).
+    void show_window() {
+        if (m_main_window) {
+            m_main_window->present();
+            return;
+        }
         auto window = open_main_window();
         if (!window) {
             m_setup_error = window.error();
@@ -61,7 +87,23 @@ private:
             return;
         }
         m_main_window = std::move(window).value();
-        if (m_unconfined_notice) m_main_window->notice().show(*m_unconfined_notice);
+        if (m_unconfined_notice) m_main_window->show_notice(*m_unconfined_notice);
+    }
+
+    // The page holds one reference: of several files (another program may send more), the first is opened.
+    void open_files(GFile** files, gint count) {
+        show_window();
+        if (!m_main_window || count < 1) return;
+        auto file = file_to_open(files[0]);
+        if (file) {
+            m_page->file_opener().open(std::move(file).value());
+        } else {
+            show_notice(file.error());
+        }
+    }
+
+    void show_notice(const std::string& text) {
+        if (m_main_window) m_main_window->show_notice(text);
     }
 
     Result<std::unique_ptr<MainWindow>> open_main_window() {
@@ -95,9 +137,7 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     // Both halves of the window class are the identifier, as the desktop entry's StartupWMClass expects;
     // set after the toolkit's start, which would otherwise derive a capitalised class from the program name.
     gdk_set_program_class(identifier.c_str());
-    // Every start is an instance of its own: no name is claimed on the session bus, so a second start
-    // neither depends on D-Bus nor hands its window over to a running instance.
-    auto application = adopt(gtk_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE));
+    auto application = adopt(gtk_application_new(identifier.c_str(), application_flags(options.allow_automation)));
     return std::unique_ptr<Application>(
         std::make_unique<GtkShell>(std::move(context), std::move(dispatcher), options, std::move(application)));
 }

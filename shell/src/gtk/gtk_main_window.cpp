@@ -83,6 +83,12 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* applicati
     return self;
 }
 
+void MainWindow::present() {
+    if (m_window) gtk_window_present(m_window);
+}
+
+void MainWindow::show_notice(const std::string& text) { m_notice->show(text); }
+
 MainWindow::~MainWindow() {
     if (m_window) gtk_widget_destroy(GTK_WIDGET(m_window));
 }

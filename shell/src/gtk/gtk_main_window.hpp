@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "core/app_context.hpp"
 #include "core/invoke.hpp"
@@ -28,8 +29,10 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // The one-line message bar over the bottom of the window.
-    Notice& notice() { return *m_notice; }
+    // Brings the window to the front, for a start of Corvina that found it running.
+    void present();
+    // Shows `text` in the notice bar.
+    void show_notice(const std::string& text);
 
 private:
     MainWindow() = default;

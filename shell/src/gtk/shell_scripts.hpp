@@ -64,4 +64,53 @@ inline constexpr const char* drag_region_script = R"js(
 })();
 )js";
 
+// Loads the file at `path` into the page as its reference, as a drop of that file on the drop zone would: the
+// native commands read its name and bytes over the command bridge, and a drop event that carries the file
+// reaches the page's own drop handler. Run as a function body with the arguments `path` and `type` (the
+// file's media type, or ""), so the path is data and never part of the script's text. Always answers, with
+// {loaded: name}, or {failure: text} when the file cannot be read or the page does not take it; the page is
+// then left as it was. (No answer at all means the page went away before it answered.)
+// A reference that arrives while the page checks its connection to the speech server is not transcribed
+// (the page transcribes on load only once it is connected), so the drop waits for the check to end, as a
+// user's drop would; the page's checks end within seconds, and the wait is bounded in case one never does.
+inline constexpr const char* open_file_script = R"js(
+'use strict';
+const connectionCheckLimitMs = 15000;
+const ask = (cmd) => window.webkit.messageHandlers.corvina.postMessage({ cmd, args: { path } });
+let name;
+let base64;
+try {
+  [name, base64] = await Promise.all([ask('file_name'), ask('read_file_as_base64')]);
+} catch (error) {
+  return { failure: error.message };
+}
+
+const connectionCheckEnded = () => {
+  const status = document.getElementById('status');
+  const checking = () => status?.textContent === 'Connecting…';
+  if (!checking()) return Promise.resolve();
+  return new Promise((resolve) => {
+    const watch = new MutationObserver(() => {
+      if (checking()) return;
+      watch.disconnect();
+      resolve();
+    });
+    watch.observe(status, { childList: true, characterData: true, subtree: true });
+    setTimeout(resolve, connectionCheckLimitMs);
+  });
+};
+
+try {
+  const dropZone = document.getElementById('dropZone');
+  if (!dropZone) throw new Error('it has no drop zone');
+  await connectionCheckEnded();
+  const transfer = new DataTransfer();
+  transfer.items.add(new File([Uint8Array.fromBase64(base64)], name, { type }));
+  dropZone.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  return { loaded: name };
+} catch (error) {
+  return { failure: `Cannot open ${path}: the page did not take it (${error.message})` };
+}
+)js";
+
 } // namespace corvina::gtk

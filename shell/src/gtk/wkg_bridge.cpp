@@ -7,6 +7,7 @@
 
 #include "core/command_bridge.hpp"
 #include "core/error_text.hpp"
+#include "shell_scripts.hpp"
 #include "wkg_script_messages.hpp"
 
 namespace corvina::gtk {
@@ -65,10 +66,15 @@ InvokeResponder responder_for(const ReplyPtr& reply, const std::shared_ptr<JSCCo
 Result<std::unique_ptr<CommandBridge>> CommandBridge::attach(WebKitWebView* view, std::string window_label,
                                                              CommandDispatcher dispatcher) {
     std::unique_ptr<CommandBridge> bridge(new CommandBridge(view, std::move(window_label), std::move(dispatcher)));
-    auto messages = listen_for_script_messages(webkit_web_view_get_user_content_manager(view), handler_name,
-                                               nullptr, on_message, bridge.get());
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+    auto messages = listen_for_script_messages(content, handler_name, nullptr, on_message, bridge.get());
     if (!messages) return Error{messages.error()};
     bridge->m_message = std::move(messages).value();
+    // The shell's own scripts call the same commands from their world; the one handler above hears them too.
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name,
+                                                                                shell_script_world)) {
+        return Error{std::string("cannot offer the command bridge to the shell's scripts")};
+    }
     return bridge;
 }
 

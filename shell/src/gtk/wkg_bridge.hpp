@@ -11,7 +11,8 @@
 namespace corvina::gtk {
 
 // The command bridge: the page's `window.webkit.messageHandlers.corvina.postMessage({cmd, args})` resolves
-// with the command's JSON result or rejects with its error text. No script is injected for it.
+// with the command's JSON result or rejects with its error text. No script is injected for it. The shell's own
+// script world gets the same bridge, for the shell's scripts that act for the user (opening a file).
 class CommandBridge {
 public:
     static Result<std::unique_ptr<CommandBridge>> attach(WebKitWebView* view, std::string window_label,

@@ -4,6 +4,7 @@
 // while the toolkit builds and shows the window.
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,11 +17,14 @@ namespace corvina::gtk {
 
 class CommandBridge;
 class DragRegion;
+class FileOpener;
 
 class PageView {
 public:
+    // `report_open_failure` says why a file opened in the page did not reach it.
     static Result<std::unique_ptr<PageView>> start(WebKitWebContext* web_context, const AppContext& context,
-                                                   const CommandDispatcher& dispatcher, bool controlled_by_automation);
+                                                   const CommandDispatcher& dispatcher, bool controlled_by_automation,
+                                                   std::function<void(const std::string&)> report_open_failure);
     ~PageView();
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
@@ -28,6 +32,8 @@ public:
     WebKitWebView* view() const { return m_view.get(); }
     // The page's address on the own origin.
     const std::string& address() const { return m_address; }
+    // Hands files to the page as drops on its drop zone, once it has loaded.
+    FileOpener& file_opener() const { return *m_file_opener; }
 
 private:
     PageView() = default;
@@ -36,6 +42,7 @@ private:
     std::string m_address;
     std::unique_ptr<CommandBridge> m_bridge;
     std::unique_ptr<DragRegion> m_drag_region;
+    std::unique_ptr<FileOpener> m_file_opener;
 };
 
 } // namespace corvina::gtk

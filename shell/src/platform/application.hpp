@@ -3,6 +3,8 @@
 // macOS one would add its own files) implements exactly this header; nothing else of it is visible.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "core/app_context.hpp"
@@ -31,6 +33,9 @@ namespace corvina::platform {
 struct Options {
     // Lets a WebDriver session drive the web view. Only the automation test executable sets it.
     bool allow_automation = false;
+    // A file named on the command line, as given: opened in this start's window, or handed to the window of
+    // the start that already runs in the session, which this one then leaves to it.
+    std::optional<std::string> file_to_open;
 };
 
 // The platform's way to build the application from the assembled context and the command dispatcher.

@@ -22,6 +22,8 @@ EnvironmentChanges application_environment(const std::string& display, const std
         {"XDG_CACHE_HOME", (home / "cache").string()},
         {"XDG_RUNTIME_DIR", (home / "runtime").string()},
         {"NO_AT_BRIDGE", "1"},  // no accessibility bus in the test session
+        // No session bus unless a test gives one: windows of tests that run at the same time stay apart.
+        {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
     };
 }
 
@@ -75,6 +77,8 @@ Rect notice_band(const Rect& page) {
     constexpr int band = 30;
     return {page.x, page.y + page.height - band, page.width, band};
 }
+
+bool notice_shown(X11Client& x11, const Rect& page) { return page_colour_share(x11, notice_band(page)) < 0.5; }
 
 std::optional<Rect> wait_for_page(X11Client& x11, WindowId window, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

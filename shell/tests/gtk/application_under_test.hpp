@@ -36,8 +36,11 @@ struct ReleaseRun {
 // hides them.
 double page_colour_share(X11Client& x11, const Rect& area);
 
-// The page's bottom band, where the notice bar shows over it.
+// The page's bottom band, where the notice bar shows.
 Rect notice_band(const Rect& page);
+
+// Whether the notice bar covers the bottom band of the page now.
+bool notice_shown(X11Client& x11, const Rect& page);
 
 // Where the window shows the page, found on the screen from the page's own colours (its background below
 // the content, its top bar and footer line), once it is drawn. The frame the toolkit draws around it, if

@@ -51,7 +51,7 @@ int exit_status(int wait_status) {
 } // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
-                           const std::filesystem::path& stderr_file) {
+                           const std::filesystem::path& stderr_file, const std::filesystem::path& working_directory) {
     std::vector<std::string> arguments = argv;
     std::vector<std::string> variables = changed_environment(environment);
     auto argument_pointers = c_strings(arguments);
@@ -63,6 +63,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Environme
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
     }
+    if (!working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
     const int error = posix_spawnp(&m_pid, arguments.front().c_str(), &actions, nullptr, argument_pointers.data(),
                                    variable_pointers.data());
     posix_spawn_file_actions_destroy(&actions);

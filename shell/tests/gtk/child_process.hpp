@@ -17,9 +17,10 @@ using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
 class ChildProcess {
 public:
-    // Starts `argv` with the changed environment; standard error goes to `stderr_file` when one is given.
+    // Starts `argv` with the changed environment; standard error goes to `stderr_file` when one is given, and
+    // the program starts in `working_directory` when one is given (else in the test's own).
     ChildProcess(const std::vector<std::string>& argv, const EnvironmentChanges& environment,
-                 const std::filesystem::path& stderr_file = {});
+                 const std::filesystem::path& stderr_file = {}, const std::filesystem::path& working_directory = {});
     ~ChildProcess();  // SIGTERM, then SIGKILL if it does not end
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

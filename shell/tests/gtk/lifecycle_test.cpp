@@ -132,7 +132,7 @@ TEST_F(ReleaseApplication, AsksForFullScreenOnF11) {
 
 struct Ending {
     const char* name;
-    std::vector<std::string> arguments;  // ignored by the application
+    std::vector<std::string> arguments;
     std::function<void(X11Client&, WindowId)> end;
 };
 
@@ -163,10 +163,53 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"CloseRequestFromTheWindowSystem", {},
                [](X11Client& x11, WindowId window) { x11.request_close(window); }},
         Ending{"CloseButton", {}, click_close_button},
-        Ending{"QuitKeysWithArgumentsIgnored", {"--display=:9999", "--help", "index.html"},
+        Ending{"QuitKeys", {}, [](X11Client& x11, WindowId) { x11.press_keys({"Control_L", "q"}); }},
+        Ending{"QuitKeysWithAFileThatCannotBeRead", {"--", "-no such file.wav"},
                [](X11Client& x11, WindowId) { x11.press_keys({"Control_L", "q"}); }},
         Ending{"CloseWindowKeys", {}, [](X11Client& x11, WindowId) { x11.press_keys({"Control_L", "w"}); }}),
     [](const ::testing::TestParamInfo<Ending>& ending) { return std::string(ending.param.name); });
+
+// A command line other than an optional file is answered at once, before the toolkit starts (so no display
+// is needed): the usage on standard output for --help; for what is refused, the reason and the usage on standard
+// error with status 2. GTK's own options are refused like any other.
+struct CommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string error;  // the first line on standard error, empty when nothing is written there
+};
+
+class ReleaseApplicationCommandLine : public ::testing::TestWithParam<CommandLine> {};
+
+TEST_P(ReleaseApplicationCommandLine, IsAnsweredAtOnce) {
+    TemporaryDirectory home;
+    auto environment = application_environment("", home.path());
+    environment["DISPLAY"] = std::nullopt;
+    const auto output = home.path() / "stdout";
+    std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >\"$0\"", output.string(), release_executable};
+    argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    ChildProcess application(argv, environment, home.path() / "stderr");
+
+    EXPECT_EQ(application.wait_for_exit(end_timeout), GetParam().status);
+    const std::string usage = "Usage: corvina-ui [FILE]\n";
+    const std::string error = read_text(home.path() / "stderr");
+    if (GetParam().error.empty()) {
+        EXPECT_TRUE(read_text(output).starts_with(usage)) << read_text(output);
+        EXPECT_EQ(error, "");
+    } else {
+        EXPECT_EQ(read_text(output), "");
+        EXPECT_TRUE(error.starts_with(GetParam().error + "\n" + usage)) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReleaseApplicationCommandLine,
+    ::testing::Values(CommandLine{"Help", {"--help"}, 0, ""},
+                      CommandLine{"GtkOption", {"--display=:9999"}, 2, "corvina-ui: unknown option --display=:9999"},
+                      CommandLine{"TwoFiles", {"a.wav", "b.wav"}, 2,
+                                  "corvina-ui: only one file can be opened at a time"},
+                      CommandLine{"EmptyFile", {""}, 2, "corvina-ui: an empty argument names no file"}),
+    [](const ::testing::TestParamInfo<CommandLine>& line) { return std::string(line.param.name); });
 
 } // namespace
 } // namespace corvina::testing

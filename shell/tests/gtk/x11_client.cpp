@@ -167,6 +167,18 @@ void X11Client::request_close(WindowId window) {
     flush();
 }
 
+WindowId X11Client::focused_window() {
+    Window focus = 0;
+    int revert_to = 0;
+    XGetInputFocus(m_display, &focus, &revert_to);
+    return focus == PointerRoot ? 0 : focus;
+}
+
+void X11Client::focus_nothing() {
+    XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    flush();
+}
+
 void X11Client::press_keys(const std::vector<std::string>& keys) {
     std::vector<KeyCode> codes;
     for (const auto& key : keys) {

@@ -73,6 +73,11 @@ public:
     // Whether `window` asked, within `timeout`, for `state` (such as "_NET_WM_STATE_FULLSCREEN") to be added.
     bool wait_for_state_request(WindowId window, const std::string& state, std::chrono::milliseconds timeout);
 
+    // The window that has the keyboard focus; 0 when none has.
+    WindowId focused_window();
+    // Takes the keyboard focus from every window, as when the user works in another program.
+    void focus_nothing();
+
     // What a window manager sends when the user clicks the close button of the frame.
     void request_close(WindowId window);
     // Presses the keys in order and releases them in reverse, e.g. {"Control_L", "q"}.

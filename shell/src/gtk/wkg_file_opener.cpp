@@ -1,0 +1,111 @@
+#include "wkg_file_opener.hpp"
+
+#include <jsc/jsc.h>
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+#include "shell_scripts.hpp"
+
+namespace corvina::gtk {
+
+// The script's answer, or the error that took its place; collected whatever becomes of them.
+struct ScriptOutcome {
+    GObjectPtr<JSCValue> answer;
+    GErrorPtr error;
+};
+
+struct FileOpener::Delivery {
+    std::weak_ptr<FileOpener*> opener;
+    FileToOpen file;
+    unsigned page_generation;
+};
+
+namespace {
+
+GVariant* script_arguments(const FileToOpen& file) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "path", g_variant_new_string(file.path.c_str()));
+    g_variant_builder_add(&arguments, "{sv}", "type", g_variant_new_string(file.media_type.c_str()));
+    return g_variant_builder_end(&arguments);
+}
+
+ScriptOutcome finish_script(GObject* view, GAsyncResult* result) {
+    GError* error = nullptr;
+    auto answer = adopt(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    return {std::move(answer), GErrorPtr(error)};
+}
+
+} // namespace
+
+FileOpener::FileOpener(WebKitWebView* view, FailureReport report_failure)
+    : m_view(view),
+      m_report_failure(std::move(report_failure)),
+      m_alive(std::make_shared<FileOpener*>(this)),
+      m_load_changed(view, "load-changed", G_CALLBACK(on_load_changed), this),
+      m_terminated(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this) {}
+
+FileOpener::~FileOpener() = default;
+
+void FileOpener::open(FileToOpen file) {
+    m_pending = std::move(file);
+    deliver_pending();
+}
+
+void FileOpener::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto& opener = *static_cast<FileOpener*>(self);
+    if (event == WEBKIT_LOAD_STARTED) {
+        opener.page_gone();
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        opener.m_page_ready = true;
+        opener.deliver_pending();
+    }
+}
+
+void FileOpener::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+    static_cast<FileOpener*>(self)->page_gone();
+}
+
+void FileOpener::page_gone() {
+    m_page_ready = false;
+    ++m_page_generation;
+}
+
+void FileOpener::deliver_pending() {
+    if (!m_page_ready || m_delivering || !m_pending) return;
+    m_delivering = true;
+    auto* delivery =
+        new Delivery{.opener = m_alive, .file = std::move(*m_pending), .page_generation = m_page_generation};
+    m_pending.reset();
+    webkit_web_view_call_async_javascript_function(m_view, open_file_script, -1, script_arguments(delivery->file),
+                                                   shell_script_world, nullptr, nullptr, on_delivered, delivery);
+}
+
+void FileOpener::on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+    auto outcome = finish_script(view, result);
+    // The opener, with its window, may be gone meanwhile.
+    if (const auto alive = delivery->opener.lock()) {
+        (*alive)->delivered(delivery->file, delivery->page_generation, std::move(outcome));
+    }
+}
+
+void FileOpener::delivered(const FileToOpen& file, unsigned page_generation, ScriptOutcome outcome) {
+    m_delivering = false;
+    if (!outcome.answer || page_generation != m_page_generation) {
+        // The page went away before it answered (WebKit ends the call before it reports the page's end), or was
+        // replaced since: the next page to load gets the file, unless a newer file waits already.
+        if (!outcome.answer) m_page_ready = false;
+        if (!m_pending) m_pending = file;
+    } else {
+        GCharPtr text(jsc_value_to_json(outcome.answer.get(), 0));
+        const auto answer = nlohmann::json::parse(text ? text.get() : "null", nullptr, false);
+        if (answer.is_object() && answer.contains("failure") && answer["failure"].is_string()) {
+            m_report_failure(answer["failure"].get<std::string>());
+        }
+    }
+    deliver_pending();
+}
+
+} // namespace corvina::gtk
