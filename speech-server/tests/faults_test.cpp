@@ -137,6 +137,23 @@ std::string detail_of(const httplib::Result& result) {
     return body.is_object() && body.contains("detail") ? body["detail"].get<std::string>() : "(no detail) " + result->body;
 }
 
+// Starts two long jobs (`hold`) that take both places of a --jobs 1 server, into `jobs`, and waits until a
+// probe is turned away: a synthesis record without a text, which an admitted request answers with 422 at once.
+// Answers the probe's refusal, or nothing when none came within 3 s.
+std::optional<httplib::Result> take_both_places(int port, std::vector<std::future<httplib::Result>>& jobs, const std::string& hold) {
+    for (int i = 0; i < 2; ++i)
+        jobs.push_back(std::async(std::launch::async, [port, hold] { return post_json(port, "/v1/speech", synthesis(hold)); }));
+    // A probe takes a free place for a moment; sent before both jobs are in, it could turn one of them away.
+    std::this_thread::sleep_for(300ms);
+    std::optional<httplib::Result> refused;
+    if (!eventually([&] {
+            refused.emplace(post_json(port, "/v1/speech", "{}"));
+            return *refused && (*refused)->status == 503;
+        }, 3s))
+        return std::nullopt;
+    return refused;
+}
+
 class ScriptedServer : public ::testing::Test {
 protected:
     void SetUp() override { server = std::make_unique<ServerProcess>(scripted_arguments(), ServerProcess::scripted_server_binary()); }
@@ -169,41 +186,38 @@ TEST_F(ScriptedServer, EngineFailuresBecome500WithWhatFailed) {
 }
 
 TEST_F(ScriptedServer, TurnsAwayHeavyRequestsBeyondItsPlacesAtOnceWhileHealthAnswers) {
-    // Both places taken by long jobs: the third heavy request is refused, /health is answered. The probe is a
-    // synthesis record without a text, which an admitted request answers with 422 at once.
-    auto first = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 4000")); });
-    auto second = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 4000")); });
-    std::optional<httplib::Result> refused;
-    ASSERT_TRUE(eventually([&] {
-        refused.emplace(post_json(port(), "/v1/speech", "{}"));
-        return *refused && (*refused)->status == 503;
-    }, 3s)) << "no request was turned away while both places were taken";
+    // Both places taken by long jobs: the third heavy request is refused, the light ones are answered.
+    std::vector<std::future<httplib::Result>> jobs;
+    const auto refused = take_both_places(port(), jobs, "hold 4000");
+    ASSERT_TRUE(refused) << "no request was turned away while both places were taken";
     EXPECT_EQ((*refused)->get_header_value("Retry-After"), "2");
     EXPECT_EQ(detail_of(*refused), busy_detail);
-    const auto light = health(port());
-    ASSERT_TRUE(light) << httplib::to_string(light.error());
-    EXPECT_EQ(light->status, 200);
-
-    EXPECT_EQ(first.get()->status, 200);
-    EXPECT_EQ(second.get()->status, 200);
+    // Every light request is answered meanwhile, within the page's limit for a connection check.
+    httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(page_check_limit);
+    const std::pair<const char*, httplib::Result> light[] = {
+        {"/health", client.Get("/health")},
+        {"/v1/asr/status", client.Get("/v1/asr/status")},
+        {"preflight", client.Options("/v1/speech", {{"Origin", "corvina://localhost"}, {"Access-Control-Request-Method", "POST"}})},
+    };
+    for (const auto& [what, answer] : light) {
+        ASSERT_TRUE(answer) << what << ": " << httplib::to_string(answer.error());
+        EXPECT_EQ(answer->status, std::string_view(what) == "preflight" ? 204 : 200) << what;
+    }
+    for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
 }
 
 // The refusal does not wait for the body: a client that has sent only its head already has its 503.
 TEST_F(ScriptedServer, ARefusalIsAnsweredBeforeTheBodyIsSent) {
-    auto first = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 3000")); });
-    auto second = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 3000")); });
-    ASSERT_TRUE(eventually([&] {
-        const auto probe = post_json(port(), "/v1/speech", "{}");
-        return probe && probe->status == 503;
-    }, 3s)) << "both places taken";
+    std::vector<std::future<httplib::Result>> jobs;
+    ASSERT_TRUE(take_both_places(port(), jobs, "hold 3000")) << "both places taken";
     RawConnection waiting(port());
     ASSERT_TRUE(waiting.send(request_head(port(), "/v1/speech", 1 << 20)));
     const std::string answer = waiting.receive_until(std::string(busy_detail) + "\"}", page_check_limit);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
     EXPECT_NE(answer.find("Retry-After: 2\r\n"), std::string::npos) << answer;
     EXPECT_NE(answer.find(busy_detail), std::string::npos) << answer;
-    EXPECT_EQ(first.get()->status, 200);
-    EXPECT_EQ(second.get()->status, 200);
+    for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
 }
 
 TEST_F(ScriptedServer, ABurstOfFourTimesItsPlacesGets200Or503AndHealthAnswersThroughout) {

@@ -15,7 +15,7 @@ const { builtProgram } = require('./build-output');
 
 // Loading the recognition model takes a few seconds on a busy machine.
 const START_LIMIT_MS = 90000;
-// The server's heavy-job workers are the threads that run at this niceness.
+// The server's job threads (which read heavy requests and run the engines) are the threads at this niceness.
 const HEAVY_JOB_NICENESS = 10;
 const CLOCK_TICKS_PER_SECOND = 100;
 
@@ -61,7 +61,7 @@ class SpeechServerProcess {
     });
   }
 
-  /** Processor time (user + system, in seconds) used so far by the threads that run transcriptions and syntheses. */
+  /** Processor time (user + system, in seconds) used so far by the threads that read and run transcriptions and syntheses. */
   heavyJobSeconds() {
     let ticks = 0;
     for (const thread of fs.readdirSync(`/proc/${this.pid}/task`)) {
