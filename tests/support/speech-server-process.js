@@ -3,7 +3,7 @@
  * The real speech server (corvina-speech-server from the build folder) as a child process on a free or given
  * loopback port, started and stopped by the tests that need the real server and by the load run.
  *
- *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });
+ *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });   // also jobs, clientTimeout
  *   server.url, server.port, server.pid
  *   server.heavyJobSeconds()                          // processor time its heavy-job workers have used
  *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
@@ -20,9 +20,10 @@ const HEAVY_JOB_NICENESS = 10;
 const CLOCK_TICKS_PER_SECOND = 100;
 
 class SpeechServerProcess {
-  static async start({ port = 0, allowOrigin, jobs = 1 } = {}) {
+  static async start({ port = 0, allowOrigin, jobs = 1, clientTimeout } = {}) {
     const args = ['--host', '127.0.0.1', '--port', String(port), '--jobs', String(jobs)];
     if (allowOrigin) args.push('--allow-origin', allowOrigin);
+    if (clientTimeout) args.push('--client-timeout', String(clientTimeout));
     const program = builtProgram('speech-server', 'corvina-speech-server');
     const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
     const server = new SpeechServerProcess(child);

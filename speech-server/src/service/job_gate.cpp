@@ -28,8 +28,11 @@ void JobGate::release() {
 }
 
 // A synthesis holds tens of MiB of audio and analysis, and an admitted request its body; once no request
-// holds a place, hand the freed pages back to the system so that the footprint falls to its idle size.
-void JobGate::release_memory_when_idle() { malloc_trim(0); }
+// holds a place, hand the freed pages back to the system so that the footprint falls to its idle size. On a
+// reader thread: the last place is given back on the I/O thread, and trimming a large heap takes a while.
+void JobGate::release_memory_when_idle() {
+    m_readers.post([] { malloc_trim(0); });
+}
 
 void JobGate::read(const Ticket&, std::function<void()> task) { m_readers.post(std::move(task)); }
 

@@ -6,15 +6,16 @@
  * { closed, inversions }: how many the server has closed, and how many of those are younger than one it still
  * holds open (the server is to let the oldest idle ones go first). On "stop" it closes them all and ends.
  *
- * Usage (by the load run): fork(__filename, [port, count, localAddress]).
+ * Usage (by the load run): fork(__filename, [port, count]).
  */
 const net = require('node:net');
 
-const GROUP = 50;
+const GROUP = 100;
 
-function connect(port, localAddress, halfHead) {
+function connect(port, halfHead) {
   return new Promise((resolve) => {
-    const socket = net.connect({ port, host: '127.0.0.1', localAddress });
+    // No local address: binding one first makes the system search for a free port per connection, slowly.
+    const socket = net.connect({ port, host: '127.0.0.1' });
     const entry = { socket, closed: false };
     socket.on('error', () => {});
     socket.on('close', () => (entry.closed = true));
@@ -26,13 +27,13 @@ function connect(port, localAddress, halfHead) {
   });
 }
 
-async function hold(port, count, localAddress) {
+async function hold(port, count) {
   const halfHead = `GET /health HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Half: `;
   const held = [];
   let failed = 0;
   for (let start = 0; start < count; start += GROUP) {
     const group = await Promise.all(
-      Array.from({ length: Math.min(GROUP, count - start) }, () => connect(port, localAddress, halfHead)),
+      Array.from({ length: Math.min(GROUP, count - start) }, () => connect(port, halfHead)),
     );
     for (const entry of group) (entry ? held.push(entry) : failed++);
   }
@@ -53,5 +54,5 @@ async function hold(port, count, localAddress) {
   });
 }
 
-const [port, count, localAddress] = process.argv.slice(2);
-hold(Number(port), Number(count), localAddress);
+const [port, count] = process.argv.slice(2);
+hold(Number(port), Number(count));
