@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "figures.hpp"
@@ -37,7 +38,8 @@ Reply exchange(int port, http::verb method, const char* path, const std::string&
     if (!error) http::write(stream, request, error);
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> response;
-    response.body_limit(boost::none);
+    // Not boost::none, which Boost 1.74 takes as a limit below any Content-Length.
+    response.body_limit(std::numeric_limits<std::uint64_t>::max());
     if (!error) http::read(stream, buffer, response, error);
     if (error) return {};
     return {int(response.get().result_int()), response.get().count(http::field::retry_after) > 0};

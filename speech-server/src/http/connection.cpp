@@ -32,13 +32,14 @@ Reply reply_of(Answer answer) { return {answer.status, std::move(answer.json), {
 
 Reply error_reply(int status, const std::string& detail) { return {status, error_body(detail), {}}; }
 
+// Beast's string_view is Boost's own type, not std::string_view.
+std::string_view text(beast::string_view view) { return {view.data(), view.size()}; }
+
 std::optional<std::string_view> header(const http::request<http::buffer_body>& request, std::string_view name) {
     const auto found = request.find(beast::string_view(name.data(), name.size()));
     if (found == request.end()) return std::nullopt;
-    return std::string_view(found->value().data(), found->value().size());
+    return text(found->value());
 }
-
-std::string_view text(beast::string_view view) { return {view.data(), view.size()}; }
 
 enum class HeadRead { Whole, Gone, Malformed, TooLarge };
 
