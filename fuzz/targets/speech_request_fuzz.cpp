@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <set>
 #include <string>
 
@@ -39,6 +40,14 @@ public:
 
 const std::set<int> allowed_statuses = {200, 400, 413, 415, 422, 503};
 
+// A heavy request answered as the server answers it, on its reader and job threads; waits for the answer.
+Answer answer_heavy(SpeechApi& api, const JobGate::Ticket& ticket, HeavyEndpoint endpoint, std::string body) {
+    std::promise<Answer> answered;
+    auto answer = answered.get_future();
+    api.answer_on_worker(ticket, endpoint, std::move(body), [&](Answer made) { answered.set_value(std::move(made)); });
+    return answer.get();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -54,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(ticket.has_value());
     Answer answer;
     switch (endpoint) {
-    case 0: answer = api.transcribe(body, *ticket); break;
-    case 1: answer = api.speech(body, *ticket); break;
+    case 0: answer = answer_heavy(api, *ticket, HeavyEndpoint::Transcribe, body); break;
+    case 1: answer = answer_heavy(api, *ticket, HeavyEndpoint::Speech, body); break;
     case 2: answer = api.health(); break;
     default: answer = api.asr_status(); break;
     }

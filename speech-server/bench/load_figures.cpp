@@ -3,12 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
-
-#include <httplib.h>
 
 #include "figures.hpp"
 #include "corvina/base64.hpp"
+#include "http/asio.hpp"
 #include "service/speech_server.hpp"
 
 namespace corvina::speech::bench {
@@ -18,6 +18,32 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto load_duration = std::chrono::seconds(12);
 constexpr auto probe_interval = std::chrono::milliseconds(100);
+
+struct Reply {
+    int status = 0; // 0 when no answer came
+    bool retry_after = false;
+};
+
+// One request on a new connection, as the page sends it; failures come back as status 0.
+Reply exchange(int port, http::verb method, const char* path, const std::string& body) {
+    asio::io_context io;
+    beast::tcp_stream stream(io);
+    ErrorCode error;
+    stream.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
+    http::request<http::string_body> request(method, path, 11);
+    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    if (!body.empty()) request.set(http::field::content_type, "application/json");
+    request.body() = body;
+    request.prepare_payload();
+    if (!error) http::write(stream, request, error);
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> response;
+    // Not boost::none, which Boost 1.74 takes as a limit below any Content-Length.
+    response.body_limit(std::numeric_limits<std::uint64_t>::max());
+    if (!error) http::read(stream, buffer, response, error);
+    if (error) return {};
+    return {int(response.get().result_int()), response.get().count(http::field::retry_after) > 0};
+}
 
 } // namespace
 
@@ -42,15 +68,13 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
     std::vector<std::thread> clients;
     for (int i = 0; i < 4 * (capacity.running_jobs + capacity.waiting_jobs); ++i) {
         clients.emplace_back([&] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_read_timeout(120, 0);
             while (loading) {
-                const auto answer = client.Post("/v1/speech", body, "application/json");
-                if (answer && answer->status == 200) {
+                const Reply answer = exchange(port, http::verb::post, "/v1/speech", body);
+                if (answer.status == 200) {
                     ++syntheses;
-                } else if (answer && answer->status == 503) {
+                } else if (answer.status == 503) {
                     ++turned_away;
-                    if (!answer->has_header("Retry-After")) ++refused_without_retry;
+                    if (!answer.retry_after) ++refused_without_retry;
                     // A refused client waits as asked only for a moment, to keep the pressure on.
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 } else {
@@ -65,10 +89,10 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
     const auto end = Clock::now() + load_duration;
     while (Clock::now() < end) {
         const auto started = Clock::now();
-        httplib::Client probe("127.0.0.1", port); // a new connection each time, as after a keep-alive timeout
-        const auto answer = probe.Get("/health");
+        // A new connection each time, as after a keep-alive timeout.
+        const Reply answer = exchange(port, http::verb::get, "/health", "");
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-        if (!answer || answer->status != 200) throw std::runtime_error("/health failed under load");
+        if (answer.status != 200) throw std::runtime_error("/health failed under load");
         latencies_ms.push_back(elapsed);
         std::this_thread::sleep_until(started + probe_interval);
     }

@@ -46,7 +46,8 @@ int run(const ServerOptions& options) {
     }
     log_line("corvina-speech-server listening on http://" + options.host + ":" + std::to_string(*port) +
              " (transcription " + (server.transcription_available() ? "ready" : "unavailable") + ", " +
-             std::to_string(server.heavy_jobs()) + " heavy jobs at once)");
+             std::to_string(server.heavy_jobs()) + " heavy jobs at once, at most " + std::to_string(server.most_connections()) +
+             " connections held)");
 
     std::atomic<bool> signalled = false;
     std::thread signal_waiter([&] {

@@ -33,7 +33,7 @@ constexpr const char* busy_detail = "The speech server is busy with other reques
 constexpr auto page_check_limit = 5s;
 constexpr int client_timeout_seconds = 2;
 
-// A server with one running and one waiting place (10 HTTP threads) and a 2 s client budget.
+// A server with one running and one waiting place and a 2 s client budget.
 std::vector<std::string> scripted_arguments() {
     return {"--jobs", "1", "--client-timeout", std::to_string(client_timeout_seconds)};
 }
@@ -95,6 +95,29 @@ public:
         return false;
     }
 
+    // Whether the server has ended the connection by now, without waiting.
+    bool closed_by_server() {
+        pollfd descriptor{.fd = m_socket, .events = POLLIN | POLLRDHUP, .revents = 0};
+        if (::poll(&descriptor, 1, 0) <= 0) return false;
+        char byte;
+        return ::recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+    }
+
+    // Waits up to `limit` for a whole answer whose body ends with `last`; what arrived until then.
+    std::string receive_until(std::string_view last, std::chrono::milliseconds limit) {
+        const auto give_up = Clock::now() + limit;
+        std::string received;
+        char buffer[4096];
+        while (Clock::now() < give_up && !received.ends_with(last)) {
+            pollfd descriptor{.fd = m_socket, .events = POLLIN, .revents = 0};
+            if (::poll(&descriptor, 1, 50) <= 0) continue;
+            const ssize_t count = ::recv(m_socket, buffer, sizeof buffer, 0);
+            if (count <= 0) break;
+            received.append(buffer, std::size_t(count));
+        }
+        return received;
+    }
+
     void close() {
         if (m_socket >= 0) ::close(m_socket);
         m_socket = -1;
@@ -112,6 +135,23 @@ std::string request_head(int port, const std::string& path, std::size_t content_
 std::string detail_of(const httplib::Result& result) {
     const json body = json::parse(result->body, nullptr, false);
     return body.is_object() && body.contains("detail") ? body["detail"].get<std::string>() : "(no detail) " + result->body;
+}
+
+// Starts two long jobs (`hold`) that take both places of a --jobs 1 server, into `jobs`, and waits until a
+// probe is turned away: a synthesis record without a text, which an admitted request answers with 422 at once.
+// Answers the probe's refusal, or nothing when none came within 3 s.
+std::optional<httplib::Result> take_both_places(int port, std::vector<std::future<httplib::Result>>& jobs, const std::string& hold) {
+    for (int i = 0; i < 2; ++i)
+        jobs.push_back(std::async(std::launch::async, [port, hold] { return post_json(port, "/v1/speech", synthesis(hold)); }));
+    // A probe takes a free place for a moment; sent before both jobs are in, it could turn one of them away.
+    std::this_thread::sleep_for(300ms);
+    std::optional<httplib::Result> refused;
+    if (!eventually([&] {
+            refused.emplace(post_json(port, "/v1/speech", "{}"));
+            return *refused && (*refused)->status == 503;
+        }, 3s))
+        return std::nullopt;
+    return refused;
 }
 
 class ScriptedServer : public ::testing::Test {
@@ -146,23 +186,38 @@ TEST_F(ScriptedServer, EngineFailuresBecome500WithWhatFailed) {
 }
 
 TEST_F(ScriptedServer, TurnsAwayHeavyRequestsBeyondItsPlacesAtOnceWhileHealthAnswers) {
-    // Both places taken by long jobs: the third heavy request is refused, /health is answered. The probe is a
-    // synthesis record without a text, which an admitted request answers with 422 at once.
-    auto first = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 4000")); });
-    auto second = std::async(std::launch::async, [&] { return post_json(port(), "/v1/speech", synthesis("hold 4000")); });
-    std::optional<httplib::Result> refused;
-    ASSERT_TRUE(eventually([&] {
-        refused.emplace(post_json(port(), "/v1/speech", "{}"));
-        return *refused && (*refused)->status == 503;
-    }, 3s)) << "no request was turned away while both places were taken";
+    // Both places taken by long jobs: the third heavy request is refused, the light ones are answered.
+    std::vector<std::future<httplib::Result>> jobs;
+    const auto refused = take_both_places(port(), jobs, "hold 4000");
+    ASSERT_TRUE(refused) << "no request was turned away while both places were taken";
     EXPECT_EQ((*refused)->get_header_value("Retry-After"), "2");
     EXPECT_EQ(detail_of(*refused), busy_detail);
-    const auto light = health(port());
-    ASSERT_TRUE(light) << httplib::to_string(light.error());
-    EXPECT_EQ(light->status, 200);
+    // Every light request is answered meanwhile, within the page's limit for a connection check.
+    httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(page_check_limit);
+    const std::pair<const char*, httplib::Result> light[] = {
+        {"/health", client.Get("/health")},
+        {"/v1/asr/status", client.Get("/v1/asr/status")},
+        {"preflight", client.Options("/v1/speech", {{"Origin", "corvina://localhost"}, {"Access-Control-Request-Method", "POST"}})},
+    };
+    for (const auto& [what, answer] : light) {
+        ASSERT_TRUE(answer) << what << ": " << httplib::to_string(answer.error());
+        EXPECT_EQ(answer->status, std::string_view(what) == "preflight" ? 204 : 200) << what;
+    }
+    for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
+}
 
-    EXPECT_EQ(first.get()->status, 200);
-    EXPECT_EQ(second.get()->status, 200);
+// The refusal does not wait for the body: a client that has sent only its head already has its 503.
+TEST_F(ScriptedServer, ARefusalIsAnsweredBeforeTheBodyIsSent) {
+    std::vector<std::future<httplib::Result>> jobs;
+    ASSERT_TRUE(take_both_places(port(), jobs, "hold 3000")) << "both places taken";
+    RawConnection waiting(port());
+    ASSERT_TRUE(waiting.send(request_head(port(), "/v1/speech", 1 << 20)));
+    const std::string answer = waiting.receive_until(std::string(busy_detail) + "\"}", page_check_limit);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
+    EXPECT_NE(answer.find("Retry-After: 2\r\n"), std::string::npos) << answer;
+    EXPECT_NE(answer.find(busy_detail), std::string::npos) << answer;
+    for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
 }
 
 TEST_F(ScriptedServer, ABurstOfFourTimesItsPlacesGets200Or503AndHealthAnswersThroughout) {
@@ -254,9 +309,9 @@ private:
     std::future<void> m_dribbler;
 };
 
-// --jobs 1 gives 10 HTTP threads (4 light, 6 for bodies). A connection waits for its head without holding
-// one, so twice as many clients sending their heads byte by byte, for longer than the page waits, keep
-// neither /health nor a synthesis from being answered.
+// A connection waits for its head without holding a thread, so twenty clients sending their heads byte by
+// byte (twice what the server once had threads for), for longer than the page waits, keep neither /health
+// nor a synthesis from being answered.
 TEST(PatientServer, HeadsSentByteByByteHoldNoHttpThread) {
     const ServerProcess server({"--jobs", "1", "--client-timeout", "60"}, ServerProcess::scripted_server_binary());
     HeadCrawlers crawlers(server.port(), 20);
@@ -326,6 +381,96 @@ TEST_F(ScriptedServer, SlowClientsAreCutOffAfterTheirBudget) {
     EXPECT_LT(received.size(), wav_bytes * 4 / 3);
 }
 
+// A request answered from its head keeps its connection for the next one, announced as 2 s of idle time;
+// an idle connection is then closed after those 2 s.
+TEST_F(ScriptedServer, AnIdleKeptAliveConnectionClosesAfterTwoSeconds) {
+    RawConnection client(port());
+    const std::string health_request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
+    for (int request = 0; request < 2; ++request) {
+        ASSERT_TRUE(client.send(health_request)) << request;
+        const std::string answer = client.receive_until("{\"status\":\"ok\"}", page_check_limit);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+        EXPECT_NE(answer.find("Keep-Alive: timeout=2\r\n"), std::string::npos) << answer;
+    }
+    const auto answered = Clock::now();
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(client.closed_by_server()) << "kept for the next request";
+    EXPECT_TRUE(client.closed_by_server_within(3s)) << "closed once idle for 2 s";
+    EXPECT_GE(Clock::now() - answered, 1900ms);
+}
+
+// Heads that are not HTTP, or too long, get a JSON error and the connection closes.
+TEST_F(ScriptedServer, MalformedOrOverlongHeadsGetAnErrorAndTheConnectionCloses) {
+    struct Case {
+        std::string head;
+        std::string status_line;
+        std::string detail;
+    };
+    const std::vector<Case> cases{
+        {"NOT HTTP AT ALL\r\n\r\n", "HTTP/1.1 400", "Malformed HTTP request"},
+        {"GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: " + std::string(70 * 1024, 'a') + "\r\n\r\n", "HTTP/1.1 431",
+         "The request head is larger than 64 KiB"},
+    };
+    for (const auto& [head, status_line, detail] : cases) {
+        RawConnection client(port());
+        client.send(head);
+        std::string answer;
+        EXPECT_TRUE(client.closed_by_server_within(page_check_limit, &answer)) << status_line;
+        EXPECT_TRUE(answer.starts_with(status_line)) << answer;
+        EXPECT_NE(answer.find("Content-Type: application/json"), std::string::npos) << answer;
+        EXPECT_NE(answer.find(detail), std::string::npos) << answer;
+    }
+}
+
+// The cap on connections the server holds, from its "listening" line ("at most N connections held").
+std::size_t most_connections_of(ServerProcess& server) {
+    const std::regex held("at most ([0-9]+) connections held");
+    for (const auto& line : server.log_lines())
+        if (std::smatch match; std::regex_search(line, match, held)) return std::stoul(match[1]);
+    throw std::runtime_error("the server did not tell its cap on connections");
+}
+
+// Three times as many connections as the server may hold (its descriptor limit is set low here), each idle
+// with half a request head: the server lets the oldest go first and keeps the newest, never refusing a new
+// client, and /health and a synthesis are still answered. (bench: the same with tens of thousands.)
+TEST(FloodedServer, IdleConnectionsBeyondItsCapCostTheOldestOfThemNotNewClients) {
+    ServerProcess server({"--jobs", "1", "--client-timeout", "60"}, ServerProcess::scripted_server_binary(), 512);
+    const std::size_t most = most_connections_of(server);
+    ASSERT_LT(most, 512u);
+    const std::size_t flood = 3 * most;
+    const std::string half_head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\nX-Ha";
+    std::vector<std::unique_ptr<RawConnection>> connections;
+    for (std::size_t i = 0; i < flood; ++i) {
+        connections.push_back(std::make_unique<RawConnection>(server.port()));
+        connections.back()->send(half_head);
+    }
+    const auto closed_count = [&] {
+        return std::count_if(connections.begin(), connections.end(), [](const auto& c) { return c->closed_by_server(); });
+    };
+    ASSERT_TRUE(eventually([&] { return std::size_t(closed_count()) >= flood - most; }, 10s))
+        << closed_count() << " of " << flood << " closed, the server holds at most " << most;
+
+    const auto light = health(server.port());
+    ASSERT_TRUE(light) << httplib::to_string(light.error());
+    EXPECT_EQ(light->status, 200);
+    const auto heavy = post_json(server.port(), "/v1/speech", synthesis("hello"));
+    ASSERT_TRUE(heavy) << httplib::to_string(heavy.error());
+    EXPECT_TRUE(heavy->status == 200 || heavy->status == 503) << heavy->status;
+
+    // The closed ones are the oldest: every connection before the first still open was closed, none after.
+    std::size_t first_open = 0;
+    while (first_open < flood && connections[first_open]->closed_by_server()) ++first_open;
+    EXPECT_GE(first_open, flood - most);
+    EXPECT_LE(first_open, flood - most + 4) << "only as many closed as the probes needed room for";
+    for (std::size_t i = first_open; i < flood; ++i) ASSERT_FALSE(connections[i]->closed_by_server()) << "connection " << i;
+    // The newest connection is served once its head is whole.
+    auto& newest = *connections.back();
+    ASSERT_TRUE(newest.send("lf: yes\r\nConnection: close\r\n\r\n"));
+    std::string answer;
+    EXPECT_TRUE(newest.closed_by_server_within(page_check_limit, &answer));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+}
+
 // A thousand requests one after another, of every kind, leave the server's descriptors and memory where they
 // were. (The real server analyses its base voices in the background after start-up, which would blur the
 // memory figure; the HTTP side is the same.)
@@ -352,7 +497,7 @@ TEST_F(ScriptedServer, AThousandRequestsLeaveNoDescriptorsOrMemoryBehind) {
         default: return client.Get("/health", {{"Origin", "http://evil.example"}})->status == 403;
         }
     };
-    // The first round touches every HTTP thread and the allocator's pools for the first time.
+    // The first round touches the job thread and the allocator's pools for the first time.
     for (int i = 0; i < 1000; ++i) ASSERT_TRUE(one_request(i)) << i;
     ASSERT_TRUE(eventually([&] { return descriptors() > 0; }, 1s));
     const auto descriptors_before = descriptors();

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <future>
-#include <stdexcept>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,53 +28,63 @@ TEST(JobGate, AdmitsTheRunningAndWaitingPlacesAndTurnsAwayBeyondThem) {
     EXPECT_TRUE(gate.admit()) << "a place given back is free again";
 }
 
-TEST(JobGate, RunsAtMostTheWorkerCountAtOnce) {
+TEST(JobGate, RunsAtMostTheWorkerCountAtOnceAndNeverOnTheCallersThread) {
     JobGate gate(1, 2);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<int> running = 0, most_running = 0, started = 0;
-    auto job = [&](int value) {
-        return [&, value]() -> SpeechResult<int> {
+    std::vector<std::future<std::thread::id>> ran;
+    std::vector<JobGate::Ticket> tickets;
+    for (int i = 0; i < 3; ++i) {
+        tickets.push_back(std::move(*gate.admit()));
+        auto done = std::make_shared<std::promise<std::thread::id>>();
+        ran.push_back(done->get_future());
+        gate.post(tickets.back(), [&, done] {
             ++started;
             const int now = ++running;
             most_running = std::max(most_running.load(), now);
             released.wait();
             --running;
-            return value;
-        };
-    };
-    auto run_admitted = [&](int value) {
-        return std::async(std::launch::async, [&, value, ticket = gate.admit()] { return gate.run<int>(*ticket, job(value)); });
-    };
-
-    auto first = run_admitted(1);
-    auto second = run_admitted(2);
-    auto third = run_admitted(3);
+            done->set_value(std::this_thread::get_id());
+        });
+    }
     while (started == 0) std::this_thread::sleep_for(1ms);
-    EXPECT_FALSE(gate.admit()) << "all three places are held until their jobs end";
+    EXPECT_FALSE(gate.admit()) << "all three places are held while their tickets are";
 
     release.set_value();
-    EXPECT_EQ(first.get().value(), 1);
-    EXPECT_EQ(second.get().value(), 2);
-    EXPECT_EQ(third.get().value(), 3);
+    for (auto& thread : ran) {
+        ASSERT_EQ(thread.wait_for(10s), std::future_status::ready);
+        EXPECT_NE(thread.get(), std::this_thread::get_id());
+    }
     EXPECT_EQ(most_running, 1);
+    tickets.clear();
     EXPECT_TRUE(gate.admit());
 }
 
-TEST(JobGate, PassesAJobsExceptionToItsCaller) {
-    JobGate gate(2, 4);
-    const auto ticket = gate.admit();
-    EXPECT_THROW(gate.run<int>(*ticket, []() -> SpeechResult<int> { throw std::runtime_error("engine failed"); }),
-                 std::runtime_error);
-    EXPECT_EQ(gate.run<int>(*ticket, []() -> SpeechResult<int> { return 7; }).value(), 7);
+// Reading a request (parsing, checking) never waits for a worker, so that one that cannot be served is
+// answered at once even while every worker is busy.
+TEST(JobGate, ReadsEveryAdmittedRequestAtOnceWhileTheWorkersAreBusy) {
+    std::atomic<int> reading = 0;
+    std::promise<void> all_reading;
+    std::promise<void> release;
+    JobGate gate(1, 2); // after what its tasks use: its threads end first
+    std::vector<JobGate::Ticket> tickets;
+    for (int i = 0; i < 3; ++i) tickets.push_back(std::move(*gate.admit()));
+    gate.post(tickets[0], [released = release.get_future().share()] { released.wait(); });
+    for (auto& ticket : tickets)
+        gate.read(ticket, [&] {
+            if (++reading == 3) all_reading.set_value();
+            while (reading < 3) std::this_thread::sleep_for(1ms); // each waits for the others: all run at once
+        });
+    EXPECT_EQ(all_reading.get_future().wait_for(10s), std::future_status::ready) << reading << " read at once";
+    release.set_value();
 }
 
-TEST(Capacity, GivesEachRunningAndWaitingJobAThreadAndKeepsTheLightOnesApart) {
+TEST(Capacity, HasAsManyWaitingPlacesAsRunningJobs) {
     for (int jobs : {1, 2, 8, 16, 64}) {
         const Capacity capacity = Capacity::for_jobs(jobs);
         EXPECT_EQ(capacity.running_jobs, jobs);
         EXPECT_EQ(capacity.waiting_jobs, jobs);
-        EXPECT_EQ(capacity.body_threads - capacity.running_jobs - capacity.waiting_jobs, Capacity::refusing_threads);
     }
 }
 

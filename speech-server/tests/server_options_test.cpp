@@ -45,8 +45,9 @@ TEST(ServerOptions, HelpWinsOverEverythingElse) {
         EXPECT_TRUE(std::holds_alternative<ShowHelp>(*parsed));
     }
     EXPECT_NE(help_text().find("approximate voice matching"), std::string::npos);
-    EXPECT_NE(help_text().find("Requests with a body have 2N + 4 HTTP threads"), std::string::npos) << "the sizing rule";
-    EXPECT_NE(help_text().find("have 4 HTTP threads of their own"), std::string::npos) << "the light requests' share";
+    EXPECT_NE(help_text().find("N more wait; one more\nis refused at once with 503"), std::string::npos) << "the sizing rule";
+    EXPECT_NE(help_text().find("answers /health, /v1/asr/status and preflights at once"), std::string::npos)
+        << "the light requests never wait";
 }
 
 TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {

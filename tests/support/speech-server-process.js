@@ -3,7 +3,7 @@
  * The real speech server (corvina-speech-server from the build folder) as a child process on a free or given
  * loopback port, started and stopped by the tests that need the real server and by the load run.
  *
- *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });
+ *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });   // also jobs, clientTimeout
  *   server.url, server.port, server.pid
  *   server.heavyJobSeconds()                          // processor time its heavy-job workers have used
  *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
@@ -15,14 +15,15 @@ const { builtProgram } = require('./build-output');
 
 // Loading the recognition model takes a few seconds on a busy machine.
 const START_LIMIT_MS = 90000;
-// The server's heavy-job workers are the threads that run at this niceness.
+// The server's job threads (which read heavy requests and run the engines) are the threads at this niceness.
 const HEAVY_JOB_NICENESS = 10;
 const CLOCK_TICKS_PER_SECOND = 100;
 
 class SpeechServerProcess {
-  static async start({ port = 0, allowOrigin, jobs = 1 } = {}) {
+  static async start({ port = 0, allowOrigin, jobs = 1, clientTimeout } = {}) {
     const args = ['--host', '127.0.0.1', '--port', String(port), '--jobs', String(jobs)];
     if (allowOrigin) args.push('--allow-origin', allowOrigin);
+    if (clientTimeout) args.push('--client-timeout', String(clientTimeout));
     const program = builtProgram('speech-server', 'corvina-speech-server');
     const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
     const server = new SpeechServerProcess(child);
@@ -61,7 +62,7 @@ class SpeechServerProcess {
     });
   }
 
-  /** Processor time (user + system, in seconds) used so far by the threads that run transcriptions and syntheses. */
+  /** Processor time (user + system, in seconds) used so far by the threads that read and run transcriptions and syntheses. */
   heavyJobSeconds() {
     let ticks = 0;
     for (const thread of fs.readdirSync(`/proc/${this.pid}/task`)) {

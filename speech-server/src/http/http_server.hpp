@@ -1,48 +1,51 @@
 #pragma once
-// The speech server's HTTP side: cpp-httplib with the endpoints of SpeechApi; the request guard and the
-// admission of heavy requests before any body is read; CORS and JSON errors on every answer; a body limit
-// that also holds for chunked bodies; a time budget per client; one log line per request.
+// The speech server's HTTP side on Boost.Beast and Asio: one I/O thread accepts connections and serves each
+// in a coroutine of its own (connection.hpp), so a connection waiting for its client holds no thread; heavy
+// work runs on the job pool. It holds at most a cap of connections set by the descriptor limit, letting the
+// oldest idle ones go first.
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
+#include "http/asio.hpp"
+#include "http/connection.hpp"
+#include "http/connection_limit.hpp"
 #include "http/cors_policy.hpp"
 #include "http/request_guard.hpp"
 #include "http/speech_api.hpp"
-#include "service/capacity.hpp"
 #include "service/server_options.hpp"
 
 namespace corvina::speech {
 
-class BudgetedServer;
-
 class HttpServer {
 public:
-    static constexpr int keep_alive_seconds = 2;
-    // Seconds a client turned away as busy is asked to wait before it tries again.
-    static constexpr const char* retry_after_seconds = "2";
-
     using LogSink = std::function<void(const std::string& line)>;
 
-    HttpServer(const ServerOptions& options, const Capacity& capacity, SpeechApi& api, LogSink log);
-    ~HttpServer();
+    // Raises the process's soft limit on open descriptors to its hard limit, which sets the connection cap.
+    HttpServer(const ServerOptions& options, SpeechApi& api, LogSink log);
 
-    // The port bound (useful with port 0), or an error text.
+    // The port bound (useful with port 0), or an error text. Clients that connect before serve() wait in the
+    // listen queue.
     Result<int> bind();
-    // Serves until stop() is called from another thread or a signal handler's helper thread.
+    // Serves on the calling thread until stop() and until every answer begun is out.
     void serve();
+    // Stops accepting and closes the idle connections; safe from any thread, before or during serve().
     void stop();
 
+    std::size_t most_connections() const { return m_limit.most(); }
+
 private:
-    void install_routes();
+    asio::awaitable<void> accept_connections();
 
     ServerOptions m_options;
     SpeechApi& m_api;
     CorsPolicy m_cors;
-    std::optional<RequestGuard> m_guard; // made once the port is known
     LogSink m_log;
-    std::unique_ptr<BudgetedServer> m_server;
+    asio::io_context m_io{1};
+    tcp::acceptor m_acceptor{m_io};
+    ConnectionLimit m_limit;
+    std::optional<RequestGuard> m_guard;          // made once the port is known
+    std::optional<ConnectionContext> m_context;   // likewise
 };
 
 } // namespace corvina::speech

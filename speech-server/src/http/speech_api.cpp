@@ -1,6 +1,7 @@
 #include "http/speech_api.hpp"
 
 #include <algorithm>
+#include <exception>
 
 #include <nlohmann/json.hpp>
 
@@ -95,6 +96,21 @@ SpeechResult<SpeechRequest> read_speech_fields(const JsonFields& fields) {
     return request;
 }
 
+// Runs `work`; a library's exception inside (the server's own code reports failures as values) becomes the
+// 500 answer that names the request it broke.
+template <class Work>
+std::optional<Answer> failure_of(HeavyEndpoint endpoint, Work work) {
+    std::string failure = "The server failed while answering POST " + std::string(endpoint_path(endpoint));
+    try {
+        work();
+        return std::nullopt;
+    } catch (const std::exception& exception) {
+        failure += std::string(": ") + exception.what();
+    } catch (...) {
+    }
+    return Answer{500, error_body(failure)};
+}
+
 SpeechResult<SpeechRequest> read_speech_request(std::string body) {
     const auto object = parse_body(std::move(body));
     if (!object) return Unexpected{object.error()};
@@ -111,27 +127,50 @@ Answer SpeechApi::busy_answer() {
     return failure({ErrorKind::Busy, "The speech server is busy with other requests; try again in a moment"});
 }
 
-Answer SpeechApi::transcribe(std::string body, const JobGate::Ticket& ticket) {
-    const auto audio = read_transcription_request(std::move(body));
+SpeechApi::ReadRequest SpeechApi::read_transcription(std::string body) {
+    auto audio = read_transcription_request(std::move(body));
     if (!audio) return failure(audio.error());
-    if (!m_service.transcription_available())
-        return failure({ErrorKind::Unavailable, transcription_unavailable});
-
-    auto transcript = m_heavy_jobs.run<Transcript>(ticket, [&] { return m_service.transcribe(*audio); });
-    if (!transcript) return failure(transcript.error());
-    return success({{"text", transcript->text}, {"language", transcript->language}});
+    if (!m_service.transcription_available()) return failure({ErrorKind::Unavailable, transcription_unavailable});
+    return [this, audio = std::move(*audio)] {
+        const auto transcript = m_service.transcribe(audio);
+        if (!transcript) return failure(transcript.error());
+        return success({{"text", transcript->text}, {"language", transcript->language}});
+    };
 }
 
-Answer SpeechApi::speech(std::string body, const JobGate::Ticket& ticket) {
-    const auto request = read_speech_request(std::move(body));
+SpeechApi::ReadRequest SpeechApi::read_speech(std::string body) {
+    auto request = read_speech_request(std::move(body));
     if (!request) return failure(request.error());
+    return [this, request = std::move(*request)] {
+        const auto speech = m_service.synthesise(request);
+        if (!speech) return failure(speech.error());
+        return success({{"audio_base64", base64_encode(speech->wav)},
+                        {"backend", speech->backend},
+                        {"device", speech->device},
+                        {"sample_rate", speech->sample_rate}});
+    };
+}
 
-    auto speech = m_heavy_jobs.run<SynthesizedSpeech>(ticket, [&] { return m_service.synthesise(*request); });
-    if (!speech) return failure(speech.error());
-    return success({{"audio_base64", base64_encode(speech->wav)},
-                    {"backend", speech->backend},
-                    {"device", speech->device},
-                    {"sample_rate", speech->sample_rate}});
+std::string_view endpoint_path(HeavyEndpoint endpoint) {
+    return endpoint == HeavyEndpoint::Transcribe ? "/v1/transcribe" : "/v1/speech";
+}
+
+void SpeechApi::answer_on_worker(const JobGate::Ticket& ticket, HeavyEndpoint endpoint, std::string body,
+                                 std::function<void(Answer)> done) {
+    // The ticket outlives both tasks: its holder waits for `done`.
+    m_heavy_jobs.read(ticket, [this, ticket = &ticket, endpoint, body = std::move(body), done = std::move(done)]() mutable {
+        ReadRequest read = Answer{};
+        if (auto failed = failure_of(endpoint, [&] {
+                read = endpoint == HeavyEndpoint::Transcribe ? read_transcription(std::move(body)) : read_speech(std::move(body));
+            }))
+            return done(std::move(*failed));
+        if (auto* answer = std::get_if<Answer>(&read)) return done(std::move(*answer));
+        m_heavy_jobs.post(*ticket, [endpoint, work = std::move(std::get<EngineWork>(read)), done = std::move(done)] {
+            Answer answer;
+            if (auto failed = failure_of(endpoint, [&] { answer = work(); })) answer = std::move(*failed);
+            done(std::move(answer));
+        });
+    });
 }
 
 } // namespace corvina::speech

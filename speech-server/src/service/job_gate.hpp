@@ -1,18 +1,15 @@
 #pragma once
 // Admission and execution of heavy jobs (transcriptions, syntheses): a fixed number run at once on worker
 // threads, a bounded number wait, and a request admitted holds its place from before its body is read until
-// its answer is made. A request that finds every place taken is turned away at once, never queued.
-#include <condition_variable>
-#include <deque>
+// its answer is made. A request that finds every place taken is turned away at once, never queued. Each place
+// has a reader thread too, so that reading an admitted request (parsing, checking, decoding its body) never
+// waits behind the running jobs: a request that cannot be served is answered at once.
 #include <functional>
-#include <future>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
-#include <vector>
+#include <utility>
 
-#include "common/speech_error.hpp"
+#include "service/worker_pool.hpp"
 
 namespace corvina::speech {
 
@@ -32,36 +29,27 @@ public:
     };
 
     JobGate(int workers, int max_waiting);
-    ~JobGate();
     JobGate(const JobGate&) = delete;
     JobGate& operator=(const JobGate&) = delete;
 
     // A place, or nothing when `workers + max_waiting` requests hold one already.
     std::optional<Ticket> admit();
 
-    // Runs `job` on a worker thread and waits for its result. The ticket guarantees a place in the queue.
-    // An exception thrown by the job comes out of this call.
-    template <class T>
-    SpeechResult<T> run(const Ticket&, std::function<SpeechResult<T>()> job) {
-        auto task = std::make_shared<std::packaged_task<SpeechResult<T>()>>(std::move(job));
-        auto result = task->get_future();
-        enqueue([task] { (*task)(); });
-        return result.get();
-    }
+    // Runs `task` on a reader thread at once (there is one per place). Returns at once; the task reports its own result.
+    void read(const Ticket&, std::function<void()> task);
+    // Queues `job` for a worker thread and returns at once; the ticket guarantees it a place in the queue.
+    // The job reports its own result: the caller never waits on a worker.
+    void post(const Ticket&, std::function<void()> job);
 
 private:
     void release();
-    void enqueue(std::function<void()> task);
-    void work();
     void release_memory_when_idle();
 
     const int m_places;
     std::mutex m_mutex;
-    std::condition_variable m_queued;
     int m_admitted = 0;
-    std::deque<std::function<void()>> m_queue;
-    bool m_stopping = false;
-    std::vector<std::thread> m_workers;
+    WorkerPool m_workers;
+    WorkerPool m_readers; // after the workers: a reading task may queue a job, so the readers end first
 };
 
 } // namespace corvina::speech

@@ -3,7 +3,6 @@
 #include <charconv>
 #include <string_view>
 
-#include "service/capacity.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -96,13 +95,11 @@ std::string help_text(const ServerOptions& defaults) {
            "  -h, --help            show this help\n"
            "\n"
            "Sizing: with --jobs N, N transcriptions and syntheses run at once and N more wait; one more\n"
-           "is refused at once with 503 and Retry-After. Requests with a body have 2N + " +
-           std::to_string(Capacity::refusing_threads) + " HTTP threads: one for\n"
-           "each running or waiting request, and " + std::to_string(Capacity::refusing_threads) +
-           " for those refused while they read past their body.\n"
-           "Requests without one (/health, /v1/asr/status, preflights) have " + std::to_string(Capacity::light_threads) +
-           " HTTP threads of their own.\n"
-           "A connection waits for its request head without holding a thread, for at most --client-timeout.\n"
+           "is refused at once with 503 and Retry-After, before its body is read. One I/O thread serves\n"
+           "every connection and answers /health, /v1/asr/status and preflights at once; the heavy work\n"
+           "runs on the N job threads. A connection waits for its request head without holding a thread,\n"
+           "for at most --client-timeout (2 s when kept alive). At the limit on open descriptors, the\n"
+           "connection idle the longest is closed to make room for a new one.\n"
            "\n"
            "Only requests addressed to this server (Host) and from allowed origins (Origin, when sent) are\n"
            "served; others get 403. Request bodies are JSON (Content-Type: application/json), else 415.\n"

@@ -23,7 +23,7 @@ std::unique_ptr<Recognizer> load_recognizer(const ServerOptions& options, int de
 SpeechServer::SpeechServer(const ServerOptions& options, HttpServer::LogSink log)
     : m_options(options), m_log(std::move(log)), m_capacity(capacity_of(options)), m_service(nullptr),
       m_gate(m_capacity.running_jobs, m_capacity.waiting_jobs), m_api(m_service, m_gate),
-      m_http(options, m_capacity, m_api, m_log) {}
+      m_http(options, m_api, m_log) {}
 
 Result<int> SpeechServer::start() {
     auto port = m_http.bind();

@@ -26,6 +26,7 @@ public:
 
     int heavy_jobs() const { return m_capacity.running_jobs; }
     const Capacity& capacity() const { return m_capacity; }
+    std::size_t most_connections() const { return m_http.most_connections(); }
     bool transcription_available() const { return m_service.transcription_available(); }
 
 private:

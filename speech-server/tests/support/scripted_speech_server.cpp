@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "http/http_server.hpp"
+#include "service/capacity.hpp"
 #include "service/speech_service.hpp"
 
 namespace {
@@ -53,10 +54,11 @@ int main(int argc, char** argv) {
     ScriptedService service;
     JobGate gate(capacity.running_jobs, capacity.waiting_jobs);
     SpeechApi api(service, gate);
-    HttpServer server(options, capacity, api, [](const std::string& line) { std::cerr << line << std::endl; });
+    HttpServer server(options, api, [](const std::string& line) { std::cerr << line << std::endl; });
     const auto port = server.bind();
     if (!port) return 1;
-    std::cerr << "listening on http://" << options.host << ":" << *port << std::endl;
+    std::cerr << "listening on http://" << options.host << ":" << *port << " (at most " << server.most_connections()
+              << " connections held)" << std::endl;
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&signals, &signal);

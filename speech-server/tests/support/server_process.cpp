@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,8 @@ struct Pipe {
 // Starts the binary with `output` as its standard error, and as its standard output too when asked.
 // The child is ended with SIGTERM when the test program dies, so that a crashed or timed-out test
 // leaves no server behind holding its port and its output pipe.
-pid_t spawn(std::string program, const std::vector<std::string>& arguments, int output, bool also_standard_output) {
+pid_t spawn(std::string program, const std::vector<std::string>& arguments, int output, bool also_standard_output,
+            unsigned descriptor_limit = 0) {
     std::vector<std::string> copies = arguments;
     std::vector<char*> argv{program.data()};
     for (auto& argument : copies) argv.push_back(argument.data());
@@ -43,6 +45,10 @@ pid_t spawn(std::string program, const std::vector<std::string>& arguments, int 
         if (getppid() != parent) _exit(127);
         dup2(output, STDERR_FILENO);
         if (also_standard_output) dup2(output, STDOUT_FILENO);
+        if (descriptor_limit > 0) {
+            const rlimit limit{descriptor_limit, descriptor_limit};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -69,13 +75,13 @@ std::string ServerProcess::server_binary() { return CORVINA_SPEECH_SERVER_BINARY
 
 std::string ServerProcess::scripted_server_binary() { return CORVINA_SCRIPTED_SPEECH_SERVER_BINARY; }
 
-ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string program) {
+ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string program, unsigned descriptor_limit) {
     // A client of this process writing to a connection the server has closed gets EPIPE, as in a
     // browser, instead of ending the whole test program.
     signal(SIGPIPE, SIG_IGN);
     arguments.insert(arguments.begin(), {"--port", "0"});
     Pipe log;
-    m_pid = spawn(std::move(program), arguments, log.write, false);
+    m_pid = spawn(std::move(program), arguments, log.write, false, descriptor_limit);
     close(log.write);
     m_reader = std::thread([this, descriptor = log.read] { read_log(descriptor); });
 

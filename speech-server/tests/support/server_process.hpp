@@ -14,8 +14,10 @@ namespace corvina::speech::testing {
 
 class ServerProcess {
 public:
-    // `arguments` come after "--port 0"; throws when the server does not report its port in time.
-    explicit ServerProcess(std::vector<std::string> arguments = {}, std::string program = server_binary());
+    // `arguments` come after "--port 0"; throws when the server does not report its port in time. A
+    // `descriptor_limit` above 0 is the server's limit on open descriptors (soft and hard).
+    explicit ServerProcess(std::vector<std::string> arguments = {}, std::string program = server_binary(),
+                           unsigned descriptor_limit = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
