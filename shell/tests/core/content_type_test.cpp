@@ -1,6 +1,9 @@
 #include "core/content_type.hpp"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace corvina {
 namespace {
@@ -53,7 +56,11 @@ TEST(ContentType, LeadingBytesThenExtensionThenHtml) {
         {"", "plain words", "text/html"},
     };
     for (const auto& [path, body, expected] : cases) {
-        EXPECT_EQ(content_type_of(path, body), expected) << "path \"" << path << "\", body \"" << body << "\"";
+        // Compared as the MIME database compares types: Debian 13's names some by their newer names
+        // (audio/vnd.wave for audio/x-wav, text/javascript for application/javascript), the older as aliases.
+        const std::string actual = content_type_of(path, body);
+        EXPECT_TRUE(g_content_type_equals(actual.c_str(), std::string(expected).c_str()))
+            << "path \"" << path << "\", body \"" << body << "\": " << actual << ", expected " << expected;
     }
 }
 

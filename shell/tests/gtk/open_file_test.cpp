@@ -317,11 +317,15 @@ TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
     ASSERT_NO_FATAL_FAILURE(start_window({"missing.wav"}, true));
     EXPECT_TRUE(wait_until([&] { return notice_shown(*x11, page); }, answer_timeout)) << "no notice at start";
     const auto close_notice = [&] {
-        // The notice's close button, at the right end of the bar.
-        x11->move_pointer(page.x + page.width - 25, page.y + page.height - 23);
-        x11->press_button();
-        x11->release_button();
-        ASSERT_TRUE(wait_until([&] { return !notice_shown(*x11, page); }, 5s)) << "the notice did not close";
+        // The notice's close button, at the right end of the bar. Clicked again while the notice stays: a click
+        // while the bar still slides in (GTK 3.24 in Debian 13 animates it) can miss the button.
+        const auto closed = wait_until([&] {
+            x11->move_pointer(page.x + page.width - 25, page.y + page.height - 23);
+            x11->press_button();
+            x11->release_button();
+            return wait_until([&] { return !notice_shown(*x11, page); }, 1s);
+        }, 10s);
+        ASSERT_TRUE(closed) << "the notice did not close";
     };
     ASSERT_NO_FATAL_FAILURE(close_notice());
     const auto drawn = wait_for_page(*x11, window, start_timeout);
