@@ -192,7 +192,7 @@ TEST_F(SynthesizerTest, VoicesThatTakeAPitchTargetNeedNoStretcherPassAndStillRea
     for (const auto& file : {testing::spoken_recording(), pitched(700)}) {
         const auto matched = synthesizer->match(decoded(file), true);
         ASSERT_TRUE(matched) << matched.error().detail;
-        ASSERT_TRUE(takes_pitch_target(matched->english.voice)) << voice_label(matched->english.voice, english);
+        ASSERT_TRUE(matched->english.voice.takes_pitch_target) << voice_label(matched->english.voice, english);
         const std::size_t passes_before = synthesizer->stretcher_passes();
         for (const std::string& text : {sentence, std::string("The children played in the park until the rain started.")}) {
             const auto output = synthesizer->speak_as(text, &*matched);
@@ -217,8 +217,8 @@ TEST_F(SynthesizerTest, NoVoiceIsBentFarWhateverThePitchOfTheReference) {
             EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), bounds.largest_pitch_shift_semitones) << file;
             EXPECT_GE(plan.formant_scale, bounds.high_voice_formants.lowest) << file;
             EXPECT_LE(plan.formant_scale, bounds.low_voice_formants.highest) << file;
-            EXPECT_GE(plan.duration_stretch, bounds.pace.lowest_stretch) << file;
-            EXPECT_LE(plan.duration_stretch, bounds.pace.highest_stretch) << file;
+            EXPECT_GE(plan.duration_stretch, plan.voice.pace.lowest_stretch) << file;
+            EXPECT_LE(plan.duration_stretch, plan.voice.pace.highest_stretch) << file;
         }
         const VoicePlan& plan = matched->english;
         if (reference_hz > 220.0f) {
@@ -229,6 +229,26 @@ TEST_F(SynthesizerTest, NoVoiceIsBentFarWhateverThePitchOfTheReference) {
             EXPECT_NEAR(plan.pitch_hz / reference_hz, 1.0f, 0.10f) << file;
         }
     }
+}
+
+TEST_F(SynthesizerTest, TheBoundsItIsGivenHoldInEveryPlanAndSentence) {
+    // Narrower than the defaults on every side a child-like reference pushes against.
+    PlanBounds narrow;
+    narrow.largest_pitch_shift_semitones = 2.0f;
+    narrow.highest_pitch_hz = 190.0f;
+    Synthesizer narrowed(narrow);
+    const auto matched = narrowed.match(decoded(pitched(1600)), true);
+    ASSERT_TRUE(matched) << matched.error().detail;
+    for (const VoicePlan& plan : {matched->english, matched->other_languages}) {
+        EXPECT_LE(plan.pitch_hz, narrow.highest_pitch_hz) << voice_label(plan.voice, english);
+        EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), narrow.largest_pitch_shift_semitones + 1e-3f)
+            << voice_label(plan.voice, english);
+    }
+    const auto output = narrowed.speak_as(sentence, &*matched);
+    ASSERT_TRUE(output) << output.error().detail;
+    const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
+    ASSERT_TRUE(output_pitch);
+    EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.06f) << output->backend;
 }
 
 TEST_F(SynthesizerTest, ShortAndNoisyReferencesAreMarkedUncertainAndMatchedConservatively) {
@@ -298,8 +318,8 @@ TEST(BaseVoices, AnEngineThatCannotSpeakSaysWhichAndWhy) {
         std::string detail;
     };
     const std::vector<Case> cases{
-        {{SpeechEngine::Flite, "nosuch"}, english, "flite has no voice nosuch"},
-        {{SpeechEngine::Espeak, ""}, "zz-nosuch", "espeak-ng has no voice zz-nosuch"},
+        {{SpeechEngine::Flite, "nosuch", false, {}}, english, "flite has no voice nosuch"},
+        {{SpeechEngine::Espeak, "", false, {}}, "zz-nosuch", "espeak-ng has no voice zz-nosuch"},
     };
     for (const auto& [voice, language, detail] : cases) {
         const auto speech = speak(voice, language, "Hello.");

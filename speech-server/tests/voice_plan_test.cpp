@@ -47,7 +47,7 @@ TEST(VoicePlan, StartsFromTheVoiceNearestInPitchAndShiftsItNoFurtherThanTheBound
              Case{210.0f, 169.0f, 210.0f},
              Case{320.0f, 169.0f, 215.0f}, // above the clear range: spoken at its top
          }) {
-        const VoicePlan plan = plan_voice(short_reference(test.reference_hz), voices);
+        const VoicePlan plan = plan_voice(short_reference(test.reference_hz), voices, PlanBounds{});
         EXPECT_FLOAT_EQ(plan.base_pitch_hz, test.base_hz) << test.reference_hz;
         EXPECT_NEAR(plan.pitch_hz, test.planned_hz, 0.01f) << test.reference_hz;
         EXPECT_LE(std::abs(semitones(plan.pitch_hz, plan.base_pitch_hz)), 5.0f + 1e-4f) << test.reference_hz;
@@ -60,7 +60,7 @@ TEST(VoicePlan, AnUncertainEstimateMatchesThePitchOnly) {
     noisy.voiced_frame_count = 500;
     noisy.loudness_range_db = 12.0f;
     for (const auto& [reference, reason] : {std::pair{short_reference(180.0f), "short reference"}, std::pair{noisy, "noisy reference"}}) {
-        const VoicePlan plan = plan_voice(reference, voices);
+        const VoicePlan plan = plan_voice(reference, voices, PlanBounds{});
         EXPECT_EQ(plan.uncertainty, reason);
         EXPECT_FLOAT_EQ(plan.pitch_hz, 180.0f);
         EXPECT_EQ(plan.formant_scale, 1.0f);
@@ -73,7 +73,7 @@ TEST(VoicePlan, AnUnsteadyPitchEstimateIsMarkedUncertain) {
     VoiceProfile reference = short_reference(120.0f);
     reference.voiced_frame_count = 500;
     reference.pitch_spread = 0.6f;
-    EXPECT_EQ(plan_voice(reference, voices_at({120.0f})).uncertainty, "unsteady pitch");
+    EXPECT_EQ(plan_voice(reference, voices_at({120.0f}), PlanBounds{}).uncertainty, "unsteady pitch");
 }
 
 // A reference whose estimate is trusted, at a pitch near every voice below.
@@ -102,7 +102,7 @@ TEST(VoicePlan, MatchesThePaceOnlyAsFarAsTheVoiceStaysClear) {
          }) {
         auto voices = voices_at({120.0f});
         voices[0].voice = test.voice;
-        const VoicePlan plan = plan_voice(steady_reference(test.reference_rate), voices);
+        const VoicePlan plan = plan_voice(steady_reference(test.reference_rate), voices, PlanBounds{});
         ASSERT_TRUE(plan.uncertainty.empty()) << plan.uncertainty;
         EXPECT_NEAR(plan.duration_stretch, test.stretch, 1e-4f) << voice_label(test.voice, "en") << " at " << test.reference_rate;
     }
@@ -115,7 +115,7 @@ TEST(VoicePlan, ThePitchMovesAsTheReferencesDoesButNeverSwingsAboveTheClearRange
         VoiceProfile reference = steady_reference(4.0f);
         reference.median_pitch_hz = reference_hz;
         reference.pitch_spread = 0.12f;
-        const VoicePlan plan = plan_voice(reference, voices);
+        const VoicePlan plan = plan_voice(reference, voices, PlanBounds{});
         ASSERT_TRUE(plan.pitch_spread) << reference_hz;
         EXPECT_NEAR(*plan.pitch_spread, spread, 1e-4f) << reference_hz;
     }
@@ -132,14 +132,14 @@ TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEsti
     for (const Case& test : {Case{"", 9.0f}, Case{"short reference", 4.5f}}) {
         VoicePlan plan;
         plan.uncertainty = test.uncertainty;
-        const auto mild = envelope_correction(plan, spoken, near);
+        const auto mild = envelope_correction(plan, spoken, near, PlanBounds{});
         const auto wanted = envelope_difference(spoken, near);
         ASSERT_EQ(mild.size(), wanted.size());
         for (std::size_t i = 0; i < mild.size(); ++i) {
             EXPECT_EQ(mild[i].hz, wanted[i].hz);
             EXPECT_FLOAT_EQ(mild[i].db, std::clamp(wanted[i].db, -test.bound_db, test.bound_db));
         }
-        const auto steep = envelope_correction(plan, spoken, far);
+        const auto steep = envelope_correction(plan, spoken, far, PlanBounds{});
         float lowest = 0.0f, highest = 0.0f;
         for (const GainPoint& point : steep) {
             lowest = std::min(lowest, point.db);

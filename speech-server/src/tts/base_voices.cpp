@@ -156,11 +156,6 @@ std::string voice_label(const BaseVoice& voice, std::string_view language) {
     return "espeak-" + espeak_voice_name(voice, language);
 }
 
-// rms follows its own intonation model and ignores the target; espeak-ng's pitch is no frequency.
-bool takes_pitch_target(const BaseVoice& voice) {
-    return voice.engine == SpeechEngine::Flite && voice.name != "rms";
-}
-
 int count_syllables(std::string_view text) {
     std::lock_guard lock(engine_mutex);
     static cst_lexicon* const lexicon = cmu_lex_init();

@@ -3,6 +3,7 @@
 // espeak-ng variants. espeak-ng also speaks every language that is not English.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,35 +14,50 @@ namespace corvina::speech {
 
 enum class SpeechEngine { Flite, Espeak };
 
+// Duration stretches (above 1 slower) that a voice may be spoken at.
+struct PaceRange {
+    float lowest_stretch = 0.82f, highest_stretch = 1.25f;
+    bool operator==(const PaceRange&) const = default;
+};
+
+// Everything the rest of the code knows about one base voice.
 struct BaseVoice {
     SpeechEngine engine;
-    std::string_view name; // flite voice, or espeak-ng variant ("" for the language's own voice)
+    std::string_view name;   // flite voice, or espeak-ng variant ("" for the language's own voice)
+    bool takes_pitch_target; // honours SpeakingStyle's pitch fields (see speak)
+    // How far the voice may be sped up or slowed down while the recogniser understands it about as well
+    // as at its own pace (corvina-speech-bench pace); a match of the reference's pace gives way beyond.
+    PaceRange pace;
+    bool operator==(const BaseVoice&) const = default;
 };
 
-inline constexpr std::array flite_voices{
-    BaseVoice{SpeechEngine::Flite, "slt"},   // US English, female
-    BaseVoice{SpeechEngine::Flite, "rms"},   // US English, male
-    BaseVoice{SpeechEngine::Flite, "awb"},   // Scottish English, male
-    BaseVoice{SpeechEngine::Flite, "kal16"}, // US English, male, diphone
+// The flite voices come first, then the espeak-ng variants. rms follows its own intonation model and
+// ignores a pitch target; espeak-ng's pitch is no frequency. slt always speaks at least a tenth faster
+// than its own pace: on top of its other changes for female references it was about 2 points of WER
+// clearer so (5 references, 32 sentences), and slowed by a tenth it lost 3 to 4 points.
+inline constexpr std::array base_voices{
+    BaseVoice{SpeechEngine::Flite, "slt", true, {0.82f, 0.90f}},    // US English, female
+    BaseVoice{SpeechEngine::Flite, "rms", false, {0.82f, 1.25f}},   // US English, male
+    BaseVoice{SpeechEngine::Flite, "awb", true, {0.82f, 1.06f}},    // Scottish English, male
+    BaseVoice{SpeechEngine::Flite, "kal16", true, {0.90f, 1.25f}},  // US English, male, diphone
+    BaseVoice{SpeechEngine::Espeak, "", false, {}},
+    BaseVoice{SpeechEngine::Espeak, "m1", false, {}},
+    BaseVoice{SpeechEngine::Espeak, "m3", false, {}},
+    BaseVoice{SpeechEngine::Espeak, "f2", false, {}},
+    BaseVoice{SpeechEngine::Espeak, "f4", false, {}},
 };
 
-inline constexpr std::array espeak_variants{
-    BaseVoice{SpeechEngine::Espeak, ""},   BaseVoice{SpeechEngine::Espeak, "m1"},
-    BaseVoice{SpeechEngine::Espeak, "m3"}, BaseVoice{SpeechEngine::Espeak, "f2"},
-    BaseVoice{SpeechEngine::Espeak, "f4"},
-};
+inline constexpr std::span<const BaseVoice> flite_voices = std::span(base_voices).first(4);
+inline constexpr std::span<const BaseVoice> espeak_variants = std::span(base_voices).subspan(4);
 
-// How a voice is asked to speak. The flite voices other than rms take an intonation target (mean and
-// spread of the fundamental) and synthesise at it directly, which sounds far cleaner than moving the
-// pitch afterwards; every voice takes a speaking rate.
+// How a voice is asked to speak. The voices that take a pitch target synthesise at it directly (mean and
+// spread of the fundamental), which sounds far cleaner than moving the pitch afterwards; every voice takes
+// a speaking rate.
 struct SpeakingStyle {
     std::optional<float> pitch_mean_hz;   // where the voice's intonation centres; none keeps its own
     std::optional<float> pitch_stddev_hz; // how far it moves around that centre; none keeps its own
     float duration_stretch = 1.0f;        // above 1 speaks slower
 };
-
-// Whether `speak` honours SpeakingStyle's pitch fields for this voice.
-bool takes_pitch_target(const BaseVoice& voice);
 
 // The voice used when there is nothing to match.
 inline constexpr BaseVoice default_voice = flite_voices[0];

@@ -4,19 +4,20 @@
 #include <cmath>
 #include <numbers>
 
+#include "tts/analysis_framing.hpp"
 #include "tts/periodogram.hpp"
 
 namespace corvina::speech {
 namespace {
 
-constexpr int frame_length = 400; // 25 ms
-constexpr int hop = 160;          // 10 ms
+constexpr std::size_t frame_length = framing::frame_samples(SpectralFrames::sample_rate);
+constexpr std::size_t hop = framing::hop_samples(SpectralFrames::sample_rate);
 constexpr int fft_size = 512;
 constexpr int band_count = 26;
 constexpr float lowest_hz = 80.0f;
 constexpr float highest_hz = 7600.0f;
 constexpr float pre_emphasis = 0.97f;
-constexpr float power_floor = 1e-10f;
+constexpr auto power_floor = float(framing::energy_floor);
 
 float hz_to_mel(float hz) { return 2595.0f * std::log10(1.0f + hz / 700.0f); }
 float mel_to_hz(float mel) { return 700.0f * (std::pow(10.0f, mel / 2595.0f) - 1.0f); }
@@ -115,7 +116,7 @@ void stretch(std::span<const float> power, float scale, std::span<float> out) {
 } // namespace
 
 Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced) {
-    auto periodogram = Periodogram::create(frame_length, fft_size);
+    auto periodogram = Periodogram::create(int(frame_length), fft_size);
     if (!periodogram) return Error{periodogram.error()};
     SpectralFrames frames;
     std::vector<float> emphasised(frame_length);

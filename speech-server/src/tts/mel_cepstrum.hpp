@@ -25,7 +25,7 @@ struct SpectralFrames {
     std::size_t frame_count() const { return power.size() / bin_count; }
 };
 
-// `samples` at SpectralFrames::sample_rate; frame i starts at sample 160 i (a 10 ms hop) and is kept
+// `samples` at SpectralFrames::sample_rate; frame i starts at hop i of the analysis framing and is kept
 // when `voiced[i]` is true. Fails only when FFmpeg cannot make the transform.
 Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced);
 

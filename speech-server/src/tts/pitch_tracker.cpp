@@ -2,11 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "tts/analysis_framing.hpp"
 
 namespace corvina::speech {
 namespace {
 
-constexpr float dip_threshold = 0.15f;     // cumulative-mean-normalised difference that counts as periodic
+// Every dip of YIN's normalised difference below this is a candidate period; 0 is a perfect repetition,
+// 1 no likeness at all. Real voices are far from perfect: breathy, creaky and band-limited speech dips
+// only to 0.3 or 0.5, and counting such frames voiced is what keeps a median true (a woman's creaky
+// phrase ends, left out, put her median 12 % above Praat's).
+constexpr float candidate_ceiling = 0.7f;
+constexpr std::size_t candidates_per_frame = 4; // the deepest dips
+// The path through the frames' candidates that costs least, where a candidate costs its dip, plus a
+// little per octave below the highest pitch (of two equal dips the shorter period is the true one: a
+// period repeats at its multiples), plus a jump cost per octave between neighbouring voiced frames, so
+// that one frame's stray dip an octave off does not win against its neighbours. Calling a frame
+// unvoiced costs a fixed amount, and so does starting or ending a voiced stretch.
+constexpr float cost_per_octave_down = 0.03f;
+constexpr float jump_cost_per_octave = 1.0f;
+constexpr float unvoiced_cost = 0.6f;
+constexpr float voicing_change_cost = 0.2f;
 constexpr float quiet_below_peak_db = 35.0f; // frames this far under the loudest are not analysed
 constexpr std::size_t minimum_voiced_frames = 5;
 
@@ -18,29 +35,36 @@ float median_in_place(std::vector<float>& values) {
     return *middle;
 }
 
-float mean_square(std::span<const float> frame) {
-    double sum = 0.0;
-    for (float sample : frame) sum += double(sample) * sample;
-    return frame.empty() ? 0.0f : float(sum / double(frame.size()));
-}
+struct Candidate {
+    float hz;
+    float cost;
+};
 
+// YIN's cumulative-mean-normalised difference (de Cheveigné and Kawahara, 2002), read for every dip
+// rather than only the first one under a threshold.
 class Yin {
 public:
     Yin(int sample_rate, PitchRange range)
-        : m_rate(sample_rate), m_min_lag(std::max(2, int(float(sample_rate) / range.highest_hz))),
+        : m_rate(sample_rate), m_range(range), m_min_lag(std::max(2, int(float(sample_rate) / range.highest_hz))),
           m_max_lag(int(std::ceil(float(sample_rate) / range.lowest_hz))), m_window(m_max_lag),
           m_difference(std::size_t(m_max_lag + 2)) {}
 
     int frame_length() const { return m_window + m_max_lag + 2; }
 
-    float estimate(std::span<const float> frame) {
+    std::vector<Candidate> candidates(std::span<const float> frame) {
         compute_normalised_difference(frame);
+        std::vector<Candidate> found;
         for (int lag = m_min_lag; lag <= m_max_lag; ++lag) {
-            if (m_difference[std::size_t(lag)] >= dip_threshold) continue;
-            while (lag + 1 <= m_max_lag && m_difference[std::size_t(lag + 1)] < m_difference[std::size_t(lag)]) ++lag;
-            return float(m_rate) / refine(lag);
+            const float depth = m_difference[std::size_t(lag)];
+            if (depth >= candidate_ceiling || depth > m_difference[std::size_t(lag - 1)] ||
+                depth >= m_difference[std::size_t(lag + 1)])
+                continue;
+            const float hz = float(m_rate) / refine(lag);
+            found.push_back({hz, depth + cost_per_octave_down * std::log2(m_range.highest_hz / hz)});
         }
-        return 0.0f;
+        std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
+        if (found.size() > candidates_per_frame) found.resize(candidates_per_frame);
+        return found;
     }
 
 private:
@@ -69,32 +93,73 @@ private:
     }
 
     int m_rate;
+    PitchRange m_range;
     int m_min_lag;
     int m_max_lag;
     int m_window;
     std::vector<float> m_difference;
 };
 
+// The least costly path through every frame's candidates and its unvoiced state (Viterbi). State 0 of a
+// frame is unvoiced; state k > 0 its candidate k - 1.
+std::vector<float> cheapest_path(const std::vector<std::vector<Candidate>>& frames) {
+    auto hz_of = [&](std::size_t frame, std::size_t state) { return state == 0 ? 0.0f : frames[frame][state - 1].hz; };
+    auto own_cost = [&](std::size_t frame, std::size_t state) {
+        return state == 0 ? unvoiced_cost : frames[frame][state - 1].cost;
+    };
+    auto step_cost = [](float from_hz, float to_hz) {
+        if ((from_hz == 0.0f) != (to_hz == 0.0f)) return voicing_change_cost;
+        if (from_hz == 0.0f) return 0.0f;
+        return jump_cost_per_octave * std::abs(std::log2(to_hz / from_hz));
+    };
+
+    std::vector<std::vector<std::size_t>> came_from(frames.size());
+    std::vector<float> total(frames.empty() ? 0 : frames[0].size() + 1);
+    for (std::size_t state = 0; state < total.size(); ++state) total[state] = own_cost(0, state);
+    for (std::size_t frame = 1; frame < frames.size(); ++frame) {
+        std::vector<float> next(frames[frame].size() + 1, std::numeric_limits<float>::max());
+        came_from[frame].assign(next.size(), 0);
+        for (std::size_t to = 0; to < next.size(); ++to) {
+            for (std::size_t from = 0; from < total.size(); ++from) {
+                const float cost = total[from] + step_cost(hz_of(frame - 1, from), hz_of(frame, to));
+                if (cost < next[to]) {
+                    next[to] = cost;
+                    came_from[frame][to] = from;
+                }
+            }
+            next[to] += own_cost(frame, to);
+        }
+        total = std::move(next);
+    }
+
+    std::vector<float> pitch(frames.size(), 0.0f);
+    if (frames.empty()) return pitch;
+    auto state = std::size_t(std::min_element(total.begin(), total.end()) - total.begin());
+    for (std::size_t frame = frames.size(); frame-- > 0;) {
+        pitch[frame] = hz_of(frame, state);
+        if (frame > 0) state = came_from[frame][state];
+    }
+    return pitch;
+}
+
 } // namespace
 
 std::vector<float> track_pitch(std::span<const float> samples, int sample_rate, PitchRange range) {
     Yin yin(sample_rate, range);
-    const auto frame_length = std::size_t(yin.frame_length());
-    const auto hop = std::size_t(sample_rate / 100);
-    if (samples.size() < frame_length || hop == 0) return {};
+    const auto yin_length = std::size_t(yin.frame_length());
+    const std::size_t hop = framing::hop_samples(sample_rate);
+    const std::vector<float> levels = framing::frame_levels_db(samples, sample_rate);
+    if (levels.empty()) return {};
+    const float quietest_analysed = *std::max_element(levels.begin(), levels.end()) - quiet_below_peak_db;
+    const auto silence = float(framing::level_db(0.0));
 
-    std::vector<float> energies;
-    for (std::size_t start = 0; start + frame_length <= samples.size(); start += hop)
-        energies.push_back(mean_square(samples.subspan(start, frame_length)));
-    const float loudest = *std::max_element(energies.begin(), energies.end());
-    const float quietest_analysed = loudest * std::pow(10.0f, -quiet_below_peak_db / 10.0f);
-
-    std::vector<float> pitch(energies.size(), 0.0f);
-    for (std::size_t i = 0; i < energies.size(); ++i) {
-        if (energies[i] > 0.0f && energies[i] >= quietest_analysed)
-            pitch[i] = yin.estimate(samples.subspan(i * hop, frame_length));
+    // Quiet frames, and frames whose YIN window would run past the end, have no candidates.
+    std::vector<std::vector<Candidate>> candidates(levels.size());
+    for (std::size_t i = 0; i < levels.size() && i * hop + yin_length <= samples.size(); ++i) {
+        if (levels[i] > silence && levels[i] >= quietest_analysed)
+            candidates[i] = yin.candidates(samples.subspan(i * hop, yin_length));
     }
-    return pitch;
+    return cheapest_path(candidates);
 }
 
 std::optional<float> median_of_voiced(std::span<const float> pitch_track) {

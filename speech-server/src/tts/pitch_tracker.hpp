@@ -11,7 +11,7 @@ struct PitchRange {
     float highest_hz = 500.0f;
 };
 
-// One estimate per 10 ms hop: the frequency in Hz, or 0 where the frame is unvoiced or too quiet.
+// One estimate per frame of the analysis framing: the frequency in Hz, or 0 where the frame is unvoiced or too quiet.
 std::vector<float> track_pitch(std::span<const float> samples, int sample_rate, PitchRange range = {});
 
 // The median of a pitch track's voiced frames; nothing when fewer than a few frames are voiced.

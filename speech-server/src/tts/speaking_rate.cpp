@@ -4,11 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "tts/analysis_framing.hpp"
+
 namespace corvina::speech {
 namespace {
 
-constexpr double hop_seconds = 0.010;
-constexpr double frame_seconds = 0.025;
 // Syllable nuclei as peaks of the loudness envelope: every syllable has a vowel, loudest at its middle,
 // and the consonants between two vowels dip the loudness. A peak counts when it is voiced, loud enough
 // and set apart from the previous nucleus by a dip; smoothing first keeps one vowel one peak.
@@ -21,17 +21,6 @@ constexpr std::size_t longest_bridged_gap = 30;       // quieter stretches up to
 // pauses between sentences and clauses in, one voice's rate moved by a fifth from one text to another.
 constexpr std::size_t longest_articulation_gap = 10;  // 100 ms
 constexpr int fewest_syllables = 3;
-
-std::vector<float> loudness_db(std::span<const float> samples, int sample_rate) {
-    const auto hop = std::size_t(hop_seconds * sample_rate), length = std::size_t(frame_seconds * sample_rate);
-    std::vector<float> frames;
-    for (std::size_t start = 0; hop > 0 && start + length <= samples.size(); start += hop) {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + length; ++i) sum += double(samples[i]) * samples[i];
-        frames.push_back(float(10.0 * std::log10(sum / double(length) + 1e-12)));
-    }
-    return frames;
-}
 
 std::vector<float> smoothed(const std::vector<float>& values) {
     std::vector<float> out(values.size());
@@ -95,18 +84,18 @@ int nuclei(const std::vector<float>& envelope, float floor, std::span<const floa
 } // namespace
 
 std::optional<float> syllable_rate(std::span<const float> samples, int sample_rate, std::span<const float> pitch_track) {
-    const std::vector<float> loudness = loudness_db(samples, sample_rate);
+    const std::vector<float> loudness = framing::frame_levels_db(samples, sample_rate);
     if (loudness.empty()) return std::nullopt;
     const std::vector<float> envelope = smoothed(loudness);
     const float loudest = *std::max_element(envelope.begin(), envelope.end());
     const int syllables = nuclei(envelope, loudest - nucleus_below_peak_db, pitch_track);
     const std::size_t frames = speaking_frames(loudness);
     if (syllables < fewest_syllables || frames == 0) return std::nullopt;
-    return float(syllables / (double(frames) * hop_seconds));
+    return float(syllables / (double(frames) * framing::hop_seconds));
 }
 
 double speaking_seconds(std::span<const float> samples, int sample_rate) {
-    return double(speaking_frames(loudness_db(samples, sample_rate), longest_articulation_gap)) * hop_seconds;
+    return double(speaking_frames(framing::frame_levels_db(samples, sample_rate), longest_articulation_gap)) * framing::hop_seconds;
 }
 
 } // namespace corvina::speech

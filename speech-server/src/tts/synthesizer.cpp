@@ -8,31 +8,17 @@
 #include "audio/resample.hpp"
 #include "tts/language_guess.hpp"
 #include "tts/noise_suppressor.hpp"
-#include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
 #include "tts/voice_transform.hpp"
 
 namespace corvina::speech {
 namespace {
 
-// Harvard sentences: short, public and rich in English phones.
-constexpr const char* calibration_text =
-    "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background. "
-    "It is easy to tell the depth of a well. These days a chicken leg is a rare dish.";
-
 // Spoken to a reference's plan to measure the envelope the plan gives: like the calibration, a sentence
 // set rich in English phones, which no user's text needs to resemble.
 constexpr const char* envelope_probe_text = "Glue the sheet to the dark blue background. It is easy to tell the depth of a well.";
 
-// Enough voiced speech for a steady median, short enough to be spoken at several pitch targets.
-constexpr const char* response_text = "The birch canoe slid on the smooth planks. Glue the sheet to the dark blue background.";
-
-// The largest pitch deviation, relative to the mean, ever asked of a voice: beyond it flite's intonation
-// swings into creaks and squeaks.
-constexpr float largest_asked_deviation = 0.45f;
-
 constexpr float output_peak = 0.89f; // -1 dBFS
-constexpr int pitch_check_rate = 8000;
 // A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
 // cleaner than any correction. Corrections of a voice that took the target stay small.
 constexpr float pitch_tolerance = 0.02f;
@@ -70,52 +56,6 @@ std::string formatted(const char* format, double value) {
     return text;
 }
 
-SpeechResult<std::optional<float>> median_pitch_of(const MonoAudio& audio) {
-    const auto low = resample(audio, pitch_check_rate);
-    if (!low) return Unexpected{low.error()};
-    return median_pitch(low->samples, low->sample_rate);
-}
-
-SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
-    const auto own = speak(voice, english, calibration_text);
-    if (!own) return Unexpected{own.error()};
-    auto profile = analyse_voice(*own);
-    if (!profile) return Unexpected{profile.error()};
-    CalibratedVoice calibrated{voice, std::move(*profile), {}};
-    // The voice's rate from the syllables it was given, truer than any estimate from the sound alone.
-    if (const double seconds = speaking_seconds(own->samples, own->sample_rate); seconds > 0.0)
-        calibrated.profile.syllable_rate = float(count_syllables(calibration_text) / seconds);
-    const auto own_pitch = calibrated.profile.median_pitch_hz;
-    if (!takes_pitch_target(voice) || !own_pitch) return calibrated;
-    // Targets across the reach of a plan (its shift, and the playback that moves the formants).
-    for (const float semitones : {-7.0f, -3.5f, 0.0f, 3.5f, 7.0f}) {
-        const float asked_hz = *own_pitch * std::exp2(semitones / 12.0f);
-        const auto targeted = speak(voice, english, response_text,
-                                    {.pitch_mean_hz = asked_hz, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f});
-        if (!targeted) return Unexpected{targeted.error()};
-        const auto heard = median_pitch_of(*targeted);
-        if (!heard) return Unexpected{heard.error()};
-        if (*heard) calibrated.pitch_response.centre.asked_heard.emplace_back(asked_hz, **heard);
-    }
-    // How much a voice moves its pitch differs from sentence to sentence, so all of them are spoken.
-    for (const float deviation : {0.15f, 0.3f, largest_asked_deviation}) {
-        const auto moving = speak(voice, english, calibration_text,
-                                  {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = *own_pitch * deviation, .duration_stretch = 1.0f});
-        if (!moving) return Unexpected{moving.error()};
-        const auto low = resample(*moving, pitch_check_rate);
-        if (!low) return Unexpected{low.error()};
-        if (const auto heard = spread_of_voiced(track_pitch(low->samples, low->sample_rate)); heard && *heard > 0.0f)
-            calibrated.pitch_response.movement.asked_heard.emplace_back(deviation, *heard);
-    }
-    return calibrated;
-}
-
-const CalibratedVoice& calibration_of(const std::vector<CalibratedVoice>& voices, const BaseVoice& voice) {
-    return *std::find_if(voices.begin(), voices.end(), [&](const CalibratedVoice& calibrated) {
-        return calibrated.voice.engine == voice.engine && calibrated.voice.name == voice.name;
-    });
-}
-
 // The playback that brings speech heard at `heard_hz` to `wanted_hz` along with the formant scale: the
 // plan's formant scale, nudged to close a small pitch miss (the formants then stay off the plan by no
 // more than one speaker's vary).
@@ -140,20 +80,7 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
 } // namespace
 
 const SpeechResult<std::vector<CalibratedVoice>>& Synthesizer::calibrated_voices() {
-    std::call_once(m_calibrated, [this] {
-        std::vector<BaseVoice> all_voices(flite_voices.begin(), flite_voices.end());
-        all_voices.insert(all_voices.end(), espeak_variants.begin(), espeak_variants.end());
-        std::vector<CalibratedVoice> voices;
-        for (const BaseVoice& voice : all_voices) {
-            auto calibrated = calibrate(voice);
-            if (!calibrated) {
-                m_voices.emplace(Unexpected{std::move(calibrated).error()});
-                return;
-            }
-            voices.push_back(std::move(*calibrated));
-        }
-        m_voices.emplace(std::move(voices));
-    });
+    std::call_once(m_calibrated, [this] { m_voices.emplace(calibrate_base_voices()); });
     return *m_voices;
 }
 
@@ -175,7 +102,7 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     const auto& voices = *calibrated;
     const std::span<const CalibratedVoice> flite(voices.data(), flite_voices.size());
     const std::span<const CalibratedVoice> espeak(voices.data() + flite_voices.size(), espeak_variants.size());
-    ReferenceVoice voice{plan_voice(profile, flite), plan_voice(profile, espeak)};
+    ReferenceVoice voice{plan_voice(profile, flite, m_bounds), plan_voice(profile, espeak, m_bounds)};
     for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
         auto envelope = envelope_for(*plan, profile);
         if (!envelope) return Unexpected{std::move(envelope).error()};
@@ -193,7 +120,7 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
     const float formant_scale = std::abs(plan.formant_scale - 1.0f) > formant_tolerance ? plan.formant_scale : 1.0f;
     SpeakingStyle style{.pitch_mean_hz = std::nullopt, .pitch_stddev_hz = std::nullopt,
                         .duration_stretch = plan.duration_stretch * formant_scale};
-    const bool takes_target = takes_pitch_target(plan.voice);
+    const bool takes_target = plan.voice.takes_pitch_target;
     if (takes_target) {
         const float asked_hz = base.pitch_response.centre.asked_for(plan.pitch_hz / formant_scale);
         style.pitch_mean_hz = asked_hz;
@@ -220,7 +147,7 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     if (const float miss = *heard_hz ? wanted_hz / **heard_hz : 1.0f; std::abs(miss - 1.0f) > largest_playback_nudge + pitch_tolerance) {
         // Only the part the playback cannot close: every semitone the stretcher moves costs clarity.
         const float beyond_playback = miss / std::clamp(miss, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
-        const float reach = std::exp2((took_target ? largest_correction_semitones : PlanBounds{}.largest_pitch_shift_semitones) / 12.0f);
+        const float reach = std::exp2((took_target ? largest_correction_semitones : m_bounds.largest_pitch_shift_semitones) / 12.0f);
         auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(beyond_playback, 1.0f / reach, reach),
                                                   .formant_scale = 1.0});
         if (!stretched) return Unexpected{std::move(stretched).error()};
@@ -257,7 +184,7 @@ SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& 
     const auto heard = analyse_voice(*probe);
     if (!heard) return Unexpected{heard.error()};
     if (heard->frames.frame_count() == 0) return std::vector<GainPoint>{};
-    return envelope_correction(plan, heard->timbre, reference.timbre);
+    return envelope_correction(plan, heard->timbre, reference.timbre, m_bounds);
 }
 
 SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {

@@ -35,6 +35,9 @@ struct SynthesisOutput {
 
 class Synthesizer {
 public:
+    // `bounds` hold for every plan this synthesizer makes and every sentence it speaks.
+    explicit Synthesizer(PlanBounds bounds = {}) : m_bounds(bounds) {}
+
     // Analyses the base voices now rather than in the first synthesis; safe to call from any thread.
     void prepare() { calibrated_voices(); }
 
@@ -52,8 +55,8 @@ public:
     std::size_t stretcher_passes() const { return m_stretcher_passes; }
 
 private:
-    // Each base voice analysed once, on the same sentences, the first time a voice is matched; an engine
-    // that fails then fails every match after.
+    // The base voices' calibration, made the first time a voice is matched; an engine that fails then
+    // fails every match after.
     const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
     // The text in the plan's voice, pitch, pace, formants and envelope.
     SpeechResult<MonoAudio> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
@@ -62,6 +65,7 @@ private:
     // The equaliser that brings the plan's voice to the reference's envelope.
     SpeechResult<std::vector<GainPoint>> envelope_for(const VoicePlan& plan, const VoiceProfile& reference);
 
+    const PlanBounds m_bounds;
     std::once_flag m_calibrated;
     std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;
     std::atomic<std::size_t> m_references_analysed = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace corvina::speech {
 namespace {
 
@@ -19,13 +18,6 @@ std::string uncertainty_of(const VoiceProfile& reference, const PlanBounds& boun
     if (reference.loudness_range_db < bounds.least_loudness_range_db) return "noisy reference";
     if (reference.pitch_spread.value_or(0.0f) > bounds.largest_trusted_spread) return "unsteady pitch";
     return {};
-}
-
-PaceRange pace_of(const BaseVoice& voice, const PlanBounds& bounds) {
-    if (voice.engine != SpeechEngine::Flite) return bounds.pace;
-    const auto found = std::find_if(bounds.flite_paces.begin(), bounds.flite_paces.end(),
-                                    [&](const VoicePace& pace) { return pace.flite_voice == voice.name; });
-    return found == bounds.flite_paces.end() ? bounds.pace : found->range;
 }
 
 struct Candidate {
@@ -70,7 +62,7 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
     plan.pitch_hz = std::clamp(wanted_hz, plan.base_pitch_hz / reach, plan.base_pitch_hz * reach);
     plan.formant_scale = best.formant_scale;
     // Without a trusted rate the voice keeps its own pace, or the nearest one at which it is clearest.
-    const PaceRange pace = pace_of(plan.voice, bounds);
+    const PaceRange& pace = plan.voice.pace;
     plan.duration_stretch = std::clamp(1.0f, pace.lowest_stretch, pace.highest_stretch);
     if (!trusted) return plan;
 

@@ -2,7 +2,6 @@
 // Every decision about the voice that speaks for a reference — base voice, pitch, pitch movement,
 // formants, pace — taken from the reference alone, so that all sentences spoken for it sound like one
 // person. Clear speech comes before likeness: no voice is bent far from its own pitch or envelope.
-#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,18 +9,11 @@
 #include <vector>
 
 #include "tts/base_voices.hpp"
+#include "tts/calibration.hpp"
 #include "tts/formant_search.hpp"
-#include "tts/pitch_response.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech {
-
-// A base voice as analysed once on the same calibration sentences.
-struct CalibratedVoice {
-    BaseVoice voice;
-    VoiceProfile profile;         // spoken in its own style
-    PitchResponse pitch_response; // voices that take a pitch target; empty for the others
-};
 
 struct VoicePlan {
     BaseVoice voice = default_voice;
@@ -34,16 +26,6 @@ struct VoicePlan {
     std::string uncertainty;              // why the estimate is not trusted ("short reference", …); empty when it is
 };
 
-// Duration stretches (above 1 slower) that a voice may be spoken at.
-struct PaceRange {
-    float lowest_stretch = 0.82f, highest_stretch = 1.25f;
-};
-
-struct VoicePace {
-    std::string_view flite_voice;
-    PaceRange range;
-};
-
 // The limits that keep the output clear.
 struct PlanBounds {
     float largest_pitch_shift_semitones = 5.0f;
@@ -54,18 +36,6 @@ struct PlanBounds {
     FormantRange low_voice_formants{0.98f, 1.12f};
     // Above this synthetic speech grows hard to understand, so higher references are spoken here.
     float highest_pitch_hz = 215.0f;
-    PaceRange pace; // for every voice; the flite voices have narrower ranges of their own
-    // How far each flite voice may be sped up or slowed down while the recogniser understands it about
-    // as well as at its own pace (corvina-speech-bench pace); a match of the reference's pace gives way
-    // beyond. slt always speaks at least a tenth faster than its own pace: on top of its other changes
-    // for female references it was about 2 points of WER clearer so (5 references, 32 sentences), and
-    // slowed by a tenth it lost 3 to 4 points.
-    std::array<VoicePace, 4> flite_paces{{
-        {"slt", {0.82f, 0.90f}},
-        {"rms", {0.82f, 1.25f}},
-        {"awb", {0.82f, 1.06f}},
-        {"kal16", {0.90f, 1.25f}},
-    }};
     float lowest_spread = 0.04f, highest_spread = 0.15f;
     // Evidence below which the estimate counts as uncertain and only the pitch is matched.
     std::size_t fewest_voiced_frames = 60;
@@ -76,11 +46,11 @@ struct PlanBounds {
 };
 
 // `reference` must have a median pitch; `voices` are the candidates (not empty).
-VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVoice> voices, const PlanBounds& bounds = {});
+VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVoice> voices, const PlanBounds& bounds);
 
 // The equaliser for a plan, from the timbre of speech spoken to it: the base voice's envelope after every
 // other change (its pitch moves the harmonics, its formants the peaks) is what is left to correct.
 std::vector<GainPoint> envelope_correction(const VoicePlan& plan, const Cepstrum& spoken, const Cepstrum& reference,
-                                           const PlanBounds& bounds = {});
+                                           const PlanBounds& bounds);
 
 } // namespace corvina::speech

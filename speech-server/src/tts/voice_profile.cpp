@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/resample.hpp"
+#include "tts/analysis_framing.hpp"
 #include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
 
@@ -13,18 +14,12 @@ namespace {
 
 // Speech's fundamental lies far below 4 kHz, and YIN's cost grows with the square of the rate.
 constexpr int pitch_tracking_rate = 8000;
-constexpr std::size_t loudness_frame = 160; // 10 ms at 16 kHz
 // The loud end and the quiet end of the frames' loudness, as fractions of the sorted frames: robust to
 // a few clicks and to a few digital-silence frames.
 constexpr double loud_quantile = 0.95, quiet_quantile = 0.10;
 
-float loudness_range_db(const std::vector<float>& samples) {
-    std::vector<float> frames;
-    for (std::size_t start = 0; start + loudness_frame <= samples.size(); start += loudness_frame) {
-        double sum = 0.0;
-        for (std::size_t i = start; i < start + loudness_frame; ++i) sum += double(samples[i]) * samples[i];
-        frames.push_back(float(10.0 * std::log10(sum / loudness_frame + 1e-10)));
-    }
+float loudness_range_db(const MonoAudio& audio) {
+    std::vector<float> frames = framing::frame_levels_db(audio.samples, audio.sample_rate);
     if (frames.size() < 2) return 0.0f;
     std::sort(frames.begin(), frames.end());
     auto at = [&](double quantile) { return frames[std::size_t(quantile * double(frames.size() - 1))]; };
@@ -33,13 +28,25 @@ float loudness_range_db(const std::vector<float>& samples) {
 
 } // namespace
 
+SpeechResult<std::vector<float>> pitch_track_of(const MonoAudio& audio) {
+    const auto for_pitch = resample(audio, pitch_tracking_rate);
+    if (!for_pitch) return Unexpected{for_pitch.error()};
+    return track_pitch(for_pitch->samples, for_pitch->sample_rate);
+}
+
+SpeechResult<std::optional<float>> median_pitch_of(const MonoAudio& audio) {
+    const auto track = pitch_track_of(audio);
+    if (!track) return Unexpected{track.error()};
+    return median_of_voiced(*track);
+}
+
 SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
     const auto analysed = resample(audio, SpectralFrames::sample_rate);
     if (!analysed) return Unexpected{analysed.error()};
-    // Both analyses step by 10 ms, so pitch frame i and spectral frame i start at the same moment.
-    const auto for_pitch = resample(audio, pitch_tracking_rate);
-    if (!for_pitch) return Unexpected{for_pitch.error()};
-    const std::vector<float> pitch = track_pitch(for_pitch->samples, for_pitch->sample_rate);
+    // Both analyses share the framing, so pitch frame i and spectral frame i start at the same moment.
+    const auto tracked = pitch_track_of(audio);
+    if (!tracked) return Unexpected{tracked.error()};
+    const std::vector<float>& pitch = *tracked;
     std::vector<bool> voiced(pitch.size());
     std::transform(pitch.begin(), pitch.end(), voiced.begin(), [](float hz) { return hz > 0.0f; });
 
@@ -48,7 +55,7 @@ SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
     profile.pitch_spread = spread_of_voiced(pitch);
     profile.syllable_rate = syllable_rate(analysed->samples, analysed->sample_rate, pitch);
     profile.voiced_frame_count = std::size_t(std::count(voiced.begin(), voiced.end(), true));
-    profile.loudness_range_db = loudness_range_db(analysed->samples);
+    profile.loudness_range_db = loudness_range_db(*analysed);
     auto frames = voiced_frames(analysed->samples, voiced);
     if (!frames) return fail(ErrorKind::Internal, "Cannot analyse the reference's spectrum: " + frames.error());
     profile.frames = std::move(*frames);

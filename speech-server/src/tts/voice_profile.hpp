@@ -2,6 +2,7 @@
 // What the matching compares between two voices: pitch (centre and movement), speaking rate, timbre,
 // and how much of the estimate can be trusted (voiced frames heard, background noise).
 #include <optional>
+#include <vector>
 
 #include "audio/mono_audio.hpp"
 #include "common/speech_error.hpp"
@@ -18,6 +19,10 @@ struct VoiceProfile {
     Cepstrum timbre{};
     SpectralFrames frames;                // the speech frames the timbre was averaged over
 };
+
+// The pitch track of audio at any rate (track_pitch), and its median; fail when the audio cannot be resampled.
+SpeechResult<std::vector<float>> pitch_track_of(const MonoAudio& audio);
+SpeechResult<std::optional<float>> median_pitch_of(const MonoAudio& audio);
 
 // Audio at any rate; it is analysed at 16 kHz. Fails when the audio cannot be resampled.
 SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio);

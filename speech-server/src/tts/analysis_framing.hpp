@@ -1,0 +1,24 @@
+#pragma once
+// The one framing every analyser of a voice reads: 25 ms frames every 10 ms, so that frame i of the pitch
+// track, of the loudness and of the spectrum starts at the same moment whatever the sample rate, and one
+// floor under the frames' energy, so that digital silence has a level and no logarithm meets zero.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace corvina::speech::framing {
+
+inline constexpr double hop_seconds = 0.010;
+inline constexpr double frame_seconds = 0.025;
+inline constexpr double energy_floor = 1e-10; // mean square, -100 dB below full scale
+
+constexpr std::size_t hop_samples(int sample_rate) { return std::size_t(hop_seconds * sample_rate + 0.5); }
+constexpr std::size_t frame_samples(int sample_rate) { return std::size_t(frame_seconds * sample_rate + 0.5); }
+
+// The level in dB of a frame's mean square, floored.
+double level_db(double mean_square);
+
+// The level of every frame that fits in `samples`, one per hop.
+std::vector<float> frame_levels_db(std::span<const float> samples, int sample_rate);
+
+} // namespace corvina::speech::framing
