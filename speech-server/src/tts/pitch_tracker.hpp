@@ -1,5 +1,6 @@
 #pragma once
-// Fundamental frequency of speech with the YIN method (de Cheveigné and Kawahara, 2002).
+// Fundamental frequency of speech: every dip of YIN's difference function (de Cheveigné and Kawahara,
+// 2002) is a candidate, and the cheapest path through the frames' candidates picks one, or none, per frame.
 #include <optional>
 #include <span>
 #include <vector>

@@ -1,0 +1,35 @@
+// The pitch tracker on real people's recordings against Praat, the reference tool, searching the same
+// range: the median within 5 % on clean recordings and 10 % on noisy ones (HF radio).
+#include <gtest/gtest.h>
+
+#include "audio/audio_decoder.hpp"
+#include "real_voices.hpp"
+#include "support/fixtures.hpp"
+#include "support/temp_dir.hpp"
+#include "tts/pitch_tracker.hpp"
+#include "tts/voice_profile.hpp"
+
+namespace corvina::speech {
+namespace {
+
+TEST(RealVoicePitch, TheMedianIsPraatsOnEveryRecordingOfARealVoice) {
+    const auto voices = real_voices::installed();
+    if (voices.empty()) GTEST_SKIP() << "no recordings of real voices are installed (codec2-examples, alsa-utils)";
+    const testing::TempDir dir;
+    const PitchRange range;
+    for (const auto& voice : voices) {
+        const auto file = real_voices::prepare(voice, dir.path());
+        const auto praat_hz = real_voices::praat_median_pitch(file, range.lowest_hz, range.highest_hz);
+        ASSERT_TRUE(praat_hz) << voice.name << ": Praat gave no median (is praat installed?)";
+        const auto audio = decode_audio(testing::read_bytes(file), {.sample_rate = 16000, .max_seconds = 60});
+        ASSERT_TRUE(audio) << voice.name << ": " << audio.error().detail;
+        const auto tracked_hz = median_pitch_of(*audio);
+        ASSERT_TRUE(tracked_hz) << voice.name;
+        ASSERT_TRUE(*tracked_hz) << voice.name << ": no voiced frames";
+        const double tolerance = voice.condition == real_voices::Condition::Clean ? 0.05 : 0.10;
+        EXPECT_NEAR(**tracked_hz / *praat_hz, 1.0, tolerance) << voice.name << ": " << **tracked_hz << " Hz, Praat " << *praat_hz;
+    }
+}
+
+} // namespace
+} // namespace corvina::speech
