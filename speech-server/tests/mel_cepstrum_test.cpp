@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/resample.hpp"
+
 namespace corvina::speech {
 namespace {
 
@@ -26,10 +28,21 @@ std::vector<float> vowel(float formant_hz, float bandwidth_hz) {
     return samples;
 }
 
-Cepstrum timbre_of(const std::vector<float>& samples) {
-    const auto frames = voiced_frames(samples, std::vector<bool>(samples.size() / 160, true));
+SpectralFrames frames_of(const std::vector<float>& samples) {
+    auto frames = voiced_frames(samples, std::vector<bool>(samples.size() / 160, true));
     EXPECT_TRUE(frames);
-    return mean_cepstrum(*frames);
+    return frames ? std::move(*frames) : SpectralFrames{};
+}
+
+Cepstrum timbre_of(const std::vector<float>& samples) { return mean_cepstrum(frames_of(samples)); }
+
+// The signal as a telephone line carries it: sampled at 8 kHz and back, nothing left above 4 kHz.
+std::vector<float> telephone_band(const std::vector<float>& samples) {
+    const auto narrow = resample(MonoAudio{.samples = samples, .sample_rate = rate}, 8000);
+    EXPECT_TRUE(narrow);
+    const auto back = resample(*narrow, rate);
+    EXPECT_TRUE(back);
+    return back->samples;
 }
 
 TEST(EnvelopeDifference, TheEqualiserItGivesBringsOneEnvelopeToTheOther) {
@@ -49,6 +62,27 @@ TEST(EnvelopeDifference, IsFlatBetweenEqualEnvelopesAndLeavesTheLevelAlone) {
     std::vector<float> louder = vowel(900.0f, 200.0f);
     for (float& sample : louder) sample *= 4.0f;
     for (const GainPoint& point : envelope_difference(timbre, timbre_of(louder))) EXPECT_NEAR(point.db, 0.0f, 0.05f) << point.hz;
+}
+
+TEST(CarriedBand, IsTheWholeBandForWidebandSpeechAndEndsNearFourKilohertzForTelephoneSpeech) {
+    const std::vector<float> wide = vowel(900.0f, 200.0f);
+    EXPECT_EQ(carried_band_hz(frames_of(wide)), rate / 2.0f);
+    const float telephone_hz = carried_band_hz(frames_of(telephone_band(wide)));
+    EXPECT_GT(telephone_hz, 3500.0f);
+    EXPECT_LT(telephone_hz, 4700.0f);
+}
+
+TEST(CarriedBand, AVoiceComparedOverTheBandBothCarryIsTheSameVoiceWhateverTheLineCut) {
+    const std::vector<float> wide = vowel(900.0f, 200.0f);
+    const SpectralFrames telephone = frames_of(telephone_band(wide));
+    const float band_hz = carried_band_hz(telephone);
+    const Cepstrum narrow_timbre = mean_cepstrum(telephone, 1.0f, band_hz);
+    const float over_shared_band = cepstral_distance(mean_cepstrum(frames_of(wide), 1.0f, band_hz), narrow_timbre);
+    const float over_whole_band = cepstral_distance(timbre_of(wide), mean_cepstrum(telephone));
+    EXPECT_LT(over_shared_band, 0.1f * over_whole_band) << over_shared_band << " against " << over_whole_band;
+    // The gain that would bring the wideband voice to the telephone one is flat: no highs are cut.
+    for (const GainPoint& point : envelope_difference(mean_cepstrum(frames_of(wide), 1.0f, band_hz), narrow_timbre, band_hz))
+        EXPECT_NEAR(point.db, 0.0f, 1.5f) << point.hz;
 }
 
 } // namespace

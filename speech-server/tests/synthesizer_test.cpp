@@ -14,6 +14,7 @@
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "tts/language_guess.hpp"
+#include "tts/mel_cepstrum.hpp"
 #include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
 #include "tts/voice_profile.hpp"
@@ -192,7 +193,7 @@ TEST_F(SynthesizerTest, VoicesThatTakeAPitchTargetNeedNoStretcherPassAndStillRea
     for (const auto& file : {testing::spoken_recording(), pitched(700)}) {
         const auto matched = synthesizer->match(decoded(file), true);
         ASSERT_TRUE(matched) << matched.error().detail;
-        ASSERT_TRUE(matched->english.voice.takes_pitch_target) << voice_label(matched->english.voice, english);
+        ASSERT_TRUE(matched->english.voice.takes_pitch_target) << voice_label(matched->english.voice, english) << " for " << file;
         const std::size_t passes_before = synthesizer->stretcher_passes();
         for (const std::string& text : {sentence, std::string("The children played in the park until the rain started.")}) {
             const auto output = synthesizer->speak_as(text, &*matched);
@@ -249,6 +250,32 @@ TEST_F(SynthesizerTest, TheBoundsItIsGivenHoldInEveryPlanAndSentence) {
     const auto output_pitch = median_pitch(output->audio.samples, output->audio.sample_rate);
     ASSERT_TRUE(output_pitch);
     EXPECT_NEAR(*output_pitch / matched->english.pitch_hz, 1.0f, 0.06f) << output->backend;
+}
+
+// The share of the audio's power above 4 kHz, in dB: where a muffled voice loses its consonants.
+double high_band_share_db(const MonoAudio& audio) {
+    const auto at_16k = resample(audio, SpectralFrames::sample_rate).value();
+    const auto frames = voiced_frames(at_16k.samples, std::vector<bool>(at_16k.samples.size() / 160, true)).value();
+    double high = 0.0, all = 0.0;
+    for (std::size_t i = 0; i < frames.power.size(); ++i) {
+        const double hz = double(i % SpectralFrames::bin_count) * SpectralFrames::sample_rate / (2.0 * (SpectralFrames::bin_count - 1));
+        all += frames.power[i];
+        if (hz >= 4000.0) high += frames.power[i];
+    }
+    return 10.0 * std::log10(high / all);
+}
+
+TEST_F(SynthesizerTest, ATelephoneBandReferenceMufflesNothing) {
+    // The same man over an 8 kHz line: his voice has no highs there, but that is the line, not the voice,
+    // and the voice that speaks for him is no duller than for his wideband recording.
+    const auto telephone = *directory / "telephone.wav";
+    testing::run_tool("sox '" + testing::spoken_recording().string() + "' -r 8000 '" + telephone.string() + "'");
+    const auto wide = synthesizer->synthesise({.text = sentence, .reference = decoded(testing::spoken_recording()), .denoise_reference = true});
+    const auto narrow = synthesizer->synthesise({.text = sentence, .reference = decoded(telephone), .denoise_reference = true});
+    ASSERT_TRUE(wide && narrow);
+    const double wide_db = high_band_share_db(wide->audio), narrow_db = high_band_share_db(narrow->audio);
+    EXPECT_GT(narrow_db, wide_db - 1.0) << "above 4 kHz: " << narrow_db << " dB from the telephone reference, " << wide_db
+                                         << " dB from the wideband one; " << narrow->backend;
 }
 
 TEST_F(SynthesizerTest, ShortAndNoisyReferencesAreMarkedUncertainAndMatchedConservatively) {

@@ -132,14 +132,14 @@ TEST(VoicePlan, TheEnvelopeIsCorrectedFullyWithinTheBoundAndHalfAsFarWhenTheEsti
     for (const Case& test : {Case{"", 9.0f}, Case{"short reference", 4.5f}}) {
         VoicePlan plan;
         plan.uncertainty = test.uncertainty;
-        const auto mild = envelope_correction(plan, spoken, near, PlanBounds{});
+        const auto mild = envelope_correction(plan, spoken, near, PlanBounds{}, 8000.0f);
         const auto wanted = envelope_difference(spoken, near);
         ASSERT_EQ(mild.size(), wanted.size());
         for (std::size_t i = 0; i < mild.size(); ++i) {
             EXPECT_EQ(mild[i].hz, wanted[i].hz);
             EXPECT_FLOAT_EQ(mild[i].db, std::clamp(wanted[i].db, -test.bound_db, test.bound_db));
         }
-        const auto steep = envelope_correction(plan, spoken, far, PlanBounds{});
+        const auto steep = envelope_correction(plan, spoken, far, PlanBounds{}, 8000.0f);
         float lowest = 0.0f, highest = 0.0f;
         for (const GainPoint& point : steep) {
             lowest = std::min(lowest, point.db);

@@ -23,9 +23,9 @@ SpectralFrames evenly_thinned(const SpectralFrames& frames, std::size_t limit) {
 
 } // namespace
 
-FormantMatch best_formant_scale(const SpectralFrames& voice, const Cepstrum& target, FormantRange range) {
+FormantMatch best_formant_scale(const SpectralFrames& voice, const Cepstrum& target, FormantRange range, float target_band_hz) {
     const SpectralFrames frames = evenly_thinned(voice, frames_searched);
-    auto distance_at = [&](float scale) { return cepstral_distance(mean_cepstrum(frames, scale), target); };
+    auto distance_at = [&](float scale) { return cepstral_distance(mean_cepstrum(frames, scale, target_band_hz), target); };
 
     FormantMatch best{.scale = 1.0f, .distance = distance_at(1.0f)};
     for (float scale = range.lowest; scale <= range.highest + 1e-4f; scale += coarse_step) {

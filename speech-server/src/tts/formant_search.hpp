@@ -15,7 +15,9 @@ struct FormantMatch {
 };
 
 // Tries the scales of `range` on the voice's own frames (a closed loop on the analysis, without
-// re-synthesising) and returns the one with the smallest cepstral distance to `target`.
-FormantMatch best_formant_scale(const SpectralFrames& voice, const Cepstrum& target, FormantRange range = {});
+// re-synthesising) and returns the one with the smallest cepstral distance to `target`, compared over the
+// band the target carries (see mean_cepstrum).
+FormantMatch best_formant_scale(const SpectralFrames& voice, const Cepstrum& target, FormantRange range = {},
+                                float target_band_hz = SpectralFrames::sample_rate / 2.0f);
 
 } // namespace corvina::speech

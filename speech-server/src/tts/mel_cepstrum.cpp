@@ -14,17 +14,20 @@ constexpr std::size_t frame_length = framing::frame_samples(SpectralFrames::samp
 constexpr std::size_t hop = framing::hop_samples(SpectralFrames::sample_rate);
 constexpr int fft_size = 512;
 constexpr int band_count = 26;
-constexpr float lowest_hz = 80.0f;
-constexpr float highest_hz = 7600.0f;
+constexpr float bank_lowest_hz = 80.0f;
+constexpr float bank_highest_hz = 7600.0f;
 constexpr float pre_emphasis = 0.97f;
 constexpr auto power_floor = float(framing::energy_floor);
+// A recording's band ends where the level falls this far from one mel band to the next: natural speech
+// loses a few dB a band at most, and a line's or a sampler's cut-off tens.
+constexpr float cut_off_db = 15.0f;
 
 float hz_to_mel(float hz) { return 2595.0f * std::log10(1.0f + hz / 700.0f); }
 float mel_to_hz(float mel) { return 700.0f * (std::pow(10.0f, mel / 2595.0f) - 1.0f); }
 
 // Edge i of the filter bank: band b rises from edge b, peaks at edge b + 1 and falls to edge b + 2.
 float band_edge_hz(int i) {
-    const float lowest_mel = hz_to_mel(lowest_hz), highest_mel = hz_to_mel(highest_hz);
+    const float lowest_mel = hz_to_mel(bank_lowest_hz), highest_mel = hz_to_mel(bank_highest_hz);
     return mel_to_hz(lowest_mel + (highest_mel - lowest_mel) * float(i) / (band_count + 1));
 }
 
@@ -59,33 +62,35 @@ private:
     std::array<Filter, band_count> m_filters;
 };
 
+// The cosine transform over the lowest `bands` mel bands: the cepstrum of an envelope over the band a
+// recording carries.
 class CosineTransform {
 public:
-    CosineTransform() {
+    explicit CosineTransform(int bands) : m_bands(std::size_t(bands)) {
         for (std::size_t c = 0; c < cepstrum_size; ++c)
-            for (int band = 0; band < band_count; ++band)
-                m_basis[c][std::size_t(band)] =
-                    float(std::cos(std::numbers::pi * double(c + 1) * (band + 0.5) / band_count));
+            for (std::size_t band = 0; band < m_bands; ++band)
+                m_basis[c][band] = float(std::cos(std::numbers::pi * double(c + 1) * (double(band) + 0.5) / double(m_bands)));
     }
 
     Cepstrum of(const std::array<float, band_count>& log_energies) const {
         Cepstrum cepstrum{};
         for (std::size_t c = 0; c < cepstrum_size; ++c)
-            for (std::size_t band = 0; band < band_count; ++band) cepstrum[c] += m_basis[c][band] * log_energies[band];
+            for (std::size_t band = 0; band < m_bands; ++band) cepstrum[c] += m_basis[c][band] * log_energies[band];
         return cepstrum;
     }
 
     // The inverse for log energies whose mean is zero: the cosines are orthogonal over the bands, each
-    // with a squared norm of half the band count.
+    // with a squared norm of half the band count. Bands beyond the transform's are 0.
     std::array<float, band_count> log_energies_of(const Cepstrum& cepstrum) const {
         std::array<float, band_count> log_energies{};
-        for (std::size_t band = 0; band < band_count; ++band)
+        for (std::size_t band = 0; band < m_bands; ++band)
             for (std::size_t c = 0; c < cepstrum_size; ++c)
-                log_energies[band] += 2.0f / band_count * m_basis[c][band] * cepstrum[c];
+                log_energies[band] += 2.0f / float(m_bands) * m_basis[c][band] * cepstrum[c];
         return log_energies;
     }
 
 private:
+    std::size_t m_bands;
     std::array<std::array<float, band_count>, cepstrum_size> m_basis{};
 };
 
@@ -94,9 +99,20 @@ const MelFilterBank& filter_bank() {
     return bank;
 }
 
-const CosineTransform& cosine_transform() {
-    static const CosineTransform transform;
-    return transform;
+// The bands whose upper edge lies at or below `limit_hz`; enough for every coefficient of the cepstrum.
+int bands_below(float limit_hz) {
+    int bands = int(cepstrum_size) + 1;
+    while (bands < band_count && band_edge_hz(bands + 2) <= limit_hz) ++bands;
+    return bands;
+}
+
+const CosineTransform& cosine_transform(float highest_hz) {
+    static const auto transforms = [] {
+        std::vector<CosineTransform> all;
+        for (int bands = 0; bands <= band_count; ++bands) all.emplace_back(bands);
+        return all;
+    }();
+    return transforms[std::size_t(bands_below(highest_hz))];
 }
 
 // Reads the spectrum at bin/scale: stretching the frequency axis by `scale`.
@@ -131,10 +147,29 @@ Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::
     return frames;
 }
 
-Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale) {
+float carried_band_hz(const SpectralFrames& frames) {
+    const std::size_t count = frames.frame_count();
+    std::vector<float> mean_power(SpectralFrames::bin_count, 0.0f);
+    for (std::size_t frame = 0; frame < count; ++frame)
+        for (std::size_t bin = 0; bin < mean_power.size(); ++bin)
+            mean_power[bin] += frames.power[frame * SpectralFrames::bin_count + bin] / float(count);
+    const float cut_off = std::pow(10.0f, -cut_off_db / 10.0f);
+    float below = std::max(filter_bank().band_energy(0, mean_power), power_floor);
+    for (int band = 1; band < band_count; ++band) {
+        const float power = std::max(filter_bank().band_energy(band, mean_power), power_floor);
+        // A line or a resampler rolls off over the bands below its cliff: the bands two below are the last
+        // carried whole.
+        if (power < below * cut_off) return band_edge_hz(std::max(band - 2, 2));
+        below = power;
+    }
+    return SpectralFrames::sample_rate / 2.0f;
+}
+
+Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale, float highest_hz) {
     Cepstrum mean{};
     const std::size_t count = frames.frame_count();
     if (count == 0) return mean;
+    const CosineTransform& transform = cosine_transform(highest_hz);
 
     std::vector<float> stretched(SpectralFrames::bin_count);
     std::array<float, band_count> log_energies{};
@@ -146,7 +181,7 @@ Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale) {
         }
         for (int band = 0; band < band_count; ++band)
             log_energies[std::size_t(band)] = std::log(std::max(filter_bank().band_energy(band, power), power_floor));
-        const Cepstrum cepstrum = cosine_transform().of(log_energies);
+        const Cepstrum cepstrum = transform.of(log_energies);
         for (std::size_t c = 0; c < cepstrum_size; ++c) mean[c] += cepstrum[c];
     }
     for (float& value : mean) value /= float(count);
@@ -159,10 +194,10 @@ float cepstral_distance(const Cepstrum& a, const Cepstrum& b) {
     return std::sqrt(sum);
 }
 
-std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to) {
+std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to, float highest_hz) {
     Cepstrum difference{};
     for (std::size_t c = 0; c < cepstrum_size; ++c) difference[c] = to[c] - from[c];
-    const auto log_gains = cosine_transform().log_energies_of(difference);
+    const auto log_gains = cosine_transform(highest_hz).log_energies_of(difference);
     constexpr float db_per_neper_of_power = 4.3429448f; // 10 log10(e)
     std::vector<GainPoint> curve;
     for (int band = 0; band < band_count; ++band)

@@ -29,14 +29,24 @@ struct SpectralFrames {
 // when `voiced[i]` is true. Fails only when FFmpeg cannot make the transform.
 Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced);
 
-// The mean cepstrum of the frames after scaling every frequency by `formant_scale` (1 leaves them as they are).
-Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f);
+// The highest frequency a recording carries: the top of its mean spectrum below the first cliff between two
+// mel bands. A recording sampled at 8 kHz, as telephone speech is, carries nothing above 4 kHz, and that
+// says nothing about the voice. Half the sample rate when every band carries.
+float carried_band_hz(const SpectralFrames& frames);
+
+// The mean cepstrum of the frames after scaling every frequency by `formant_scale` (1 leaves them as they
+// are), over the mel bands below `highest_hz`: two recordings compared over the band they share, so that a
+// missing top reads as neither dull nor bright. Cepstra taken over different bands do not compare.
+Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f,
+                       float highest_hz = SpectralFrames::sample_rate / 2.0f);
 
 float cepstral_distance(const Cepstrum& a, const Cepstrum& b);
 
 // The gain at the centre of every mel band that moves the mean envelope `from` to `to`: the difference of
 // the cepstra taken back to the bands. Without c0 the overall level stays, and with only c1 … c12 the
 // curve is smooth: it reshapes the envelope, never single harmonics.
-std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to);
+// Both cepstra are taken over the bands below `highest_hz`; the gain above them is 0 dB.
+std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to,
+                                           float highest_hz = SpectralFrames::sample_rate / 2.0f);
 
 } // namespace corvina::speech

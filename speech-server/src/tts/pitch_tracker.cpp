@@ -24,11 +24,7 @@ constexpr float cost_per_octave_down = 0.03f;
 constexpr float jump_cost_per_octave = 1.0f;
 constexpr float unvoiced_cost = 0.6f;
 constexpr float voicing_change_cost = 0.2f;
-// Quiet frames are more likely breath, hum or reverberation than voice: from this far under the loudest
-// frame on, calling a frame unvoiced costs less by the discount per 10 dB.
-constexpr float discounted_below_peak_db = 20.0f;
-constexpr float quiet_frame_discount = 0.2f;
-constexpr float quiet_below_peak_db = 30.0f; // frames this far under the loudest are not analysed
+constexpr float quiet_below_peak_db = 30.0f; // frames this far under the loudest are not analysed, as in Praat
 constexpr std::size_t minimum_voiced_frames = 5;
 
 constexpr float mad_to_standard_deviation = 1.4826f; // for normally distributed values
@@ -105,11 +101,11 @@ private:
 };
 
 // The least costly path through every frame's candidates and its unvoiced state (Viterbi). State 0 of a
-// frame is unvoiced, at the frame's cost in `unvoiced`; state k > 0 its candidate k - 1.
-std::vector<float> cheapest_path(const std::vector<std::vector<Candidate>>& frames, const std::vector<float>& unvoiced) {
+// frame is unvoiced; state k > 0 its candidate k - 1.
+std::vector<float> cheapest_path(const std::vector<std::vector<Candidate>>& frames) {
     auto hz_of = [&](std::size_t frame, std::size_t state) { return state == 0 ? 0.0f : frames[frame][state - 1].hz; };
     auto own_cost = [&](std::size_t frame, std::size_t state) {
-        return state == 0 ? unvoiced[frame] : frames[frame][state - 1].cost;
+        return state == 0 ? unvoiced_cost : frames[frame][state - 1].cost;
     };
     auto step_cost = [](float from_hz, float to_hz) {
         if ((from_hz == 0.0f) != (to_hz == 0.0f)) return voicing_change_cost;
@@ -154,19 +150,16 @@ std::vector<float> track_pitch(std::span<const float> samples, int sample_rate, 
     const std::size_t hop = framing::hop_samples(sample_rate);
     const std::vector<float> levels = framing::frame_levels_db(samples, sample_rate);
     if (levels.empty()) return {};
-    const float loudest = *std::max_element(levels.begin(), levels.end());
-    const float quietest_analysed = loudest - quiet_below_peak_db;
+    const float quietest_analysed = *std::max_element(levels.begin(), levels.end()) - quiet_below_peak_db;
     const auto silence = float(framing::level_db(0.0));
 
     // Quiet frames, and frames whose YIN window would run past the end, have no candidates.
     std::vector<std::vector<Candidate>> candidates(levels.size());
-    std::vector<float> unvoiced(levels.size());
     for (std::size_t i = 0; i < levels.size() && i * hop + yin_length <= samples.size(); ++i) {
         if (levels[i] > silence && levels[i] >= quietest_analysed)
             candidates[i] = yin.candidates(samples.subspan(i * hop, yin_length));
-        unvoiced[i] = unvoiced_cost - quiet_frame_discount * std::max(0.0f, loudest - levels[i] - discounted_below_peak_db) / 10.0f;
     }
-    return cheapest_path(candidates, unvoiced);
+    return cheapest_path(candidates);
 }
 
 std::optional<float> median_of_voiced(std::span<const float> pitch_track) {

@@ -184,7 +184,8 @@ SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& 
     const auto heard = analyse_voice(*probe);
     if (!heard) return Unexpected{heard.error()};
     if (heard->frames.frame_count() == 0) return std::vector<GainPoint>{};
-    return envelope_correction(plan, heard->timbre, reference.timbre, m_bounds);
+    const Cepstrum spoken = mean_cepstrum(heard->frames, 1.0f, reference.carried_band_hz);
+    return envelope_correction(plan, spoken, reference.timbre, m_bounds, reference.carried_band_hz);
 }
 
 SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {

@@ -36,7 +36,8 @@ Candidate judge(const CalibratedVoice& voice, const VoiceProfile& reference, flo
     // An untrusted timbre estimate would only add noise to the choice, so it is used only when trusted.
     const bool high_voice = voice.profile.median_pitch_hz.value_or(0.0f) >= bounds.high_voice_from_hz;
     const FormantMatch formants = best_formant_scale(voice.profile.frames, reference.timbre,
-                                                     high_voice ? bounds.high_voice_formants : bounds.low_voice_formants);
+                                                     high_voice ? bounds.high_voice_formants : bounds.low_voice_formants,
+                                                     reference.carried_band_hz);
     return {&voice, cost + formants.distance, formants.scale};
 }
 
@@ -77,9 +78,9 @@ VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVo
 }
 
 std::vector<GainPoint> envelope_correction(const VoicePlan& plan, const Cepstrum& spoken, const Cepstrum& reference,
-                                           const PlanBounds& bounds) {
+                                           const PlanBounds& bounds, float carried_band_hz) {
     const float largest_db = plan.uncertainty.empty() ? bounds.largest_envelope_gain_db : bounds.largest_envelope_gain_db / 2.0f;
-    std::vector<GainPoint> curve = envelope_difference(spoken, reference);
+    std::vector<GainPoint> curve = envelope_difference(spoken, reference, carried_band_hz);
     for (GainPoint& point : curve) point.db = std::clamp(point.db, -largest_db, largest_db);
     return curve;
 }

@@ -49,8 +49,9 @@ struct PlanBounds {
 VoicePlan plan_voice(const VoiceProfile& reference, std::span<const CalibratedVoice> voices, const PlanBounds& bounds);
 
 // The equaliser for a plan, from the timbre of speech spoken to it: the base voice's envelope after every
-// other change (its pitch moves the harmonics, its formants the peaks) is what is left to correct.
+// other change (its pitch moves the harmonics, its formants the peaks) is what is left to correct. Both
+// cepstra are taken over the band the reference carries; above it the voice keeps its own envelope.
 std::vector<GainPoint> envelope_correction(const VoicePlan& plan, const Cepstrum& spoken, const Cepstrum& reference,
-                                           const PlanBounds& bounds);
+                                           const PlanBounds& bounds, float carried_band_hz);
 
 } // namespace corvina::speech

@@ -59,7 +59,8 @@ SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
     auto frames = voiced_frames(analysed->samples, voiced);
     if (!frames) return fail(ErrorKind::Internal, "Cannot analyse the reference's spectrum: " + frames.error());
     profile.frames = std::move(*frames);
-    profile.timbre = mean_cepstrum(profile.frames);
+    profile.carried_band_hz = carried_band_hz(profile.frames);
+    profile.timbre = mean_cepstrum(profile.frames, 1.0f, profile.carried_band_hz);
     return profile;
 }
 

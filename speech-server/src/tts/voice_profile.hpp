@@ -16,7 +16,8 @@ struct VoiceProfile {
     std::optional<float> syllable_rate;   // syllables per second of speaking; see speaking_rate.hpp
     std::size_t voiced_frame_count = 0;   // 10 ms frames with a pitch
     float loudness_range_db = 0.0f;       // loud speech over the quietest frames: low when noise fills the pauses
-    Cepstrum timbre{};
+    float carried_band_hz = SpectralFrames::sample_rate / 2.0f; // see carried_band_hz in mel_cepstrum.hpp
+    Cepstrum timbre{};                    // over the carried band
     SpectralFrames frames;                // the speech frames the timbre was averaged over
 };
 
