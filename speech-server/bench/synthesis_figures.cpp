@@ -1,7 +1,9 @@
 // Matched synthesis, per reference: intelligibility (the recogniser's word error rate against the default
-// voice's), the stability and accuracy of the output pitch, speaking rate (syllables of the known words per
-// second of speaking, where the reference's words are known) and pitch movement against the reference's,
-// timbre distance against the default voice's, CPU per sentence and the saving of a repeated reference.
+// voice's), the stability and accuracy of the output pitch (against Praat's reading for a real person, with
+// the tracker's own reading beside it), speaking rate (syllables of the known words per second of speaking;
+// for a real person, of the words the recogniser heard) and pitch movement against the reference's, timbre
+// distance over the band the reference carries against the default voice's, CPU per sentence and the
+// saving of a repeated reference.
 // Every figure is printed for the tuning and the held-out references separately.
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "test_references.hpp"
 #include "tts/base_voices.hpp"
 #include "tts/language_guess.hpp"
+#include "tts/mel_cepstrum.hpp"
 #include "tts/speaking_rate.hpp"
 #include "tts/voice_profile.hpp"
 
@@ -115,9 +118,9 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
 
     std::fprintf(stderr, "synthesis (%zu references x %zu sentences; default voice WER %.1f %%):\n", references.size(),
                  everyday_sentences.size(), 100 * default_wer);
-    std::fprintf(stderr, "  %-8s %-32s %6s %6s %5s %6s %6s %5s %5s %5s %5s %5s %5s  %s\n", "set", "reference", "ref Hz",
-                 "out Hz", "WER", "stab", "pitch", "rate", "range", "MFCC", "dflt", "CPU", "save", "backend");
-    std::map<ReferenceSet, SetSummary> summaries;
+    std::fprintf(stderr, "  %-13s %-36s %6s %6s %6s %5s %6s %6s %5s %5s %5s %5s %5s %5s  %s\n", "set", "reference", "ref Hz",
+                 "read", "out Hz", "WER", "stab", "pitch", "rate", "range", "MFCC", "dflt", "CPU", "save", "backend");
+    std::map<std::string, SetSummary> summaries;
     nlohmann::json cases = nlohmann::json::array();
     std::vector<double> all_cpu, all_pitch_error, matched_distances, default_distances;
     for (const auto& reference : references) {
@@ -127,7 +130,13 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         auto heard_words = recognizer.transcribe(reference_audio.samples);
         if (!heard_words) throw std::runtime_error(reference.name + ": recognition failed: " + heard_words.error().detail);
         const std::string reference_words = std::move(*heard_words);
-        const double reference_hz = target.median_pitch_hz.value_or(0.0f);
+        // A real person's pitch is Praat's reading; the tracker's own is reported against it.
+        const double tracked_hz = target.median_pitch_hz.value_or(0.0f);
+        const double reference_hz = reference.praat_pitch_hz.value_or(tracked_hz);
+        // The words of a real recording are known only as the recogniser heard them.
+        std::optional<double> reference_rate = reference.syllable_rate;
+        if (!reference_rate && reference.real())
+            reference_rate = count_syllables(reference_words) / speaking_seconds(reference_audio.samples, reference_audio.sample_rate);
 
         std::size_t errors = 0;
         std::vector<double> pitches, spreads, rates, cpu, distances, default_distance;
@@ -144,8 +153,12 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
             pitches.push_back(heard.profile.median_pitch_hz.value_or(0.0f));
             spreads.push_back(heard.profile.pitch_spread.value_or(0.0f));
             rates.push_back(count_syllables(everyday_sentences[i]) / speaking_seconds(output.samples, output.sample_rate));
-            distances.push_back(cepstral_distance(heard.profile.timbre, target.timbre));
-            default_distance.push_back(cepstral_distance(default_profiles[i].timbre, target.timbre));
+            // Over the band the reference carries: a telephone line's missing highs are no mismatch.
+            auto distance_to_reference = [&](const VoiceProfile& spoken) {
+                return cepstral_distance(mean_cepstrum(spoken.frames, 1.0f, target.carried_band_hz), target.timbre);
+            };
+            distances.push_back(distance_to_reference(heard.profile));
+            default_distance.push_back(distance_to_reference(default_profiles[i]));
         }
         const auto repeated = request_for(everyday_sentences[0], bytes, reference_words);
         const double repeat_saving = 1.0 - request_cpu(service, repeated) / request_cpu(uncached, repeated);
@@ -155,14 +168,14 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         const double stability = maximum(pitches) / std::max(1e-3, *std::min_element(pitches.begin(), pitches.end())) - 1.0;
         const double pitch_error = ratio_error(output_hz, reference_hz);
         std::optional<double> rate_error;
-        if (reference.syllable_rate) rate_error = ratio_error(median(rates), *reference.syllable_rate);
+        if (reference_rate) rate_error = ratio_error(median(rates), *reference_rate);
         const double range_ratio = median(spreads) / std::max(1e-3, double(target.pitch_spread.value_or(0.0f)));
         const double mfcc = median(distances), mfcc_default = median(default_distance);
         const bool met = wer <= default_wer + wer_margin && stability <= stability_goal &&
                          pitch_goal_met(output_hz, reference_hz) && mfcc < mfcc_default && maximum(cpu) < cpu_goal_seconds &&
                          repeat_saving >= repeat_saving_goal;
 
-        SetSummary& summary = summaries[reference.set];
+        SetSummary& summary = summaries[set_name(reference)];
         summary.references += 1;
         summary.all_goals_met += met ? 1 : 0;
         summary.wer_over_default.push_back(wer - default_wer);
@@ -176,14 +189,15 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         matched_distances.push_back(mfcc);
         default_distances.push_back(mfcc_default);
 
-        char rate_text[16] = "  n/a";
+        char rate_text[16] = "  n/a", read_text[16] = "  n/a";
         if (rate_error) std::snprintf(rate_text, sizeof rate_text, "%+4.0f%%", 100 * *rate_error);
-        std::fprintf(stderr, "  %-8s %-32s %6.1f %6.1f %4.0f%% %5.1f%% %+5.1f%% %5s %5.2f %5.1f %5.1f %5.2f %4.0f%%%s %s\n",
-                     set_name(reference.set), reference.name.c_str(), reference_hz, output_hz, 100 * wer, 100 * stability,
+        if (reference.real()) std::snprintf(read_text, sizeof read_text, "%+4.1f%%", 100 * ratio_error(tracked_hz, reference_hz));
+        std::fprintf(stderr, "  %-13s %-36s %6.1f %6s %6.1f %4.0f%% %5.1f%% %+5.1f%% %5s %5.2f %5.1f %5.1f %5.2f %4.0f%%%s %s\n",
+                     set_name(reference).c_str(), reference.name.c_str(), reference_hz, read_text, output_hz, 100 * wer, 100 * stability,
                      100 * pitch_error, rate_text, range_ratio, mfcc, mfcc_default, maximum(cpu), 100 * repeat_saving,
                      met ? "" : " !", backend.c_str());
-        cases.push_back({{"reference", reference.name}, {"set", set_name(reference.set)}, {"backend", backend},
-                         {"reference_pitch_hz", reference_hz}, {"output_pitch_hz", output_hz},
+        cases.push_back({{"reference", reference.name}, {"set", set_name(reference)}, {"backend", backend},
+                         {"reference_pitch_hz", reference_hz}, {"tracked_reference_pitch_hz", tracked_hz}, {"output_pitch_hz", output_hz},
                          {"sentence_pitch_hz", pitches}, {"word_error_rate", wer}, {"pitch_stability", stability},
                          {"pitch_error", pitch_error}, {"rate_error", rate_error ? nlohmann::json(*rate_error) : nlohmann::json()}, {"pitch_range_ratio", range_ratio},
                          {"mfcc_distance_matched", mfcc}, {"mfcc_distance_default_voice", mfcc_default},
@@ -196,13 +210,13 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
                      "  %s: all goals met for %zu of %zu references; WER over the default voice's at most %+.1f points "
                      "(goal %+.0f); pitch stability at worst %.1f %% (goal %.0f %%); speaking rate within %.0f %% for %zu of "
                      "the %zu whose words are known, at worst %.0f %% off; repeat saving at least %.0f %% (goal %.0f %%); CPU per sentence at most %.2f s\n",
-                     set_name(set), summary.all_goals_met, summary.references, 100 * maximum(summary.wer_over_default),
+                     set.c_str(), summary.all_goals_met, summary.references, 100 * maximum(summary.wer_over_default),
                      100 * wer_margin, 100 * maximum(summary.stability), 100 * stability_goal, 100 * rate_goal,
                      std::size_t(std::count_if(summary.rate_error.begin(), summary.rate_error.end(),
                                                [](double error) { return std::abs(error) <= rate_goal; })),
                      summary.rate_error.size(), 100 * largest_magnitude(summary.rate_error), 100 * *std::min_element(summary.repeat_saving.begin(), summary.repeat_saving.end()),
                      100 * repeat_saving_goal, maximum(summary.cpu));
-        sets[set_name(set)] = {{"references", summary.references}, {"all_goals_met", summary.all_goals_met},
+        sets[set] = {{"references", summary.references}, {"all_goals_met", summary.all_goals_met},
                                {"wer_over_default", summary.wer_over_default}, {"pitch_stability", summary.stability},
                                {"pitch_error", summary.pitch_error}, {"rate_error", summary.rate_error},
                                {"repeat_saving", summary.repeat_saving}};

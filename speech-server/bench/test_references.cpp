@@ -6,7 +6,9 @@
 
 #include "audio/audio_decoder.hpp"
 #include "figures.hpp"
+#include "real_voices.hpp"
 #include "tts/base_voices.hpp"
+#include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
 #include "wav/wav_writer.hpp"
 
@@ -106,7 +108,7 @@ TestReference make(const Recipe& recipe, const std::filesystem::path& dir, std::
     if (recipe.cents != 0) effects += " pitch " + std::to_string(recipe.cents);
     if (recipe.tempo != 1.0) effects += " tempo -s " + std::to_string(recipe.tempo);
     run_tool("sox " + quoted(source) + " -r 16000 -b 16 " + quoted(file) + effects);
-    TestReference reference{recipe.name, recipe.set, file, std::nullopt};
+    TestReference reference{recipe.name, recipe.set, file, std::nullopt, std::nullopt};
     if (recipe.length_seconds == 0)
         reference.syllable_rate = true_syllable_rate(file, recipe.recording.empty() ? espeak_text : transcript_of(recipe.recording));
     if (recipe.noise != Noise::None) add_noise(file, recipe.noise, recipe.signal_to_noise_db);
@@ -119,6 +121,14 @@ std::vector<TestReference> make_test_references(const std::filesystem::path& dir
     std::vector<TestReference> references;
     for (std::size_t i = 0; i < recipes.size(); ++i)
         references.push_back(make(recipes[i], dir, i));
+    const PitchRange range;
+    for (const auto& voice : real_voices::installed()) {
+        const auto file = real_voices::prepare(voice, dir);
+        const auto praat_hz = real_voices::praat_median_pitch(file, range.lowest_hz, range.highest_hz);
+        if (!praat_hz) throw std::runtime_error("Praat reads no pitch in " + file.string() + " (is praat installed?)");
+        references.push_back({"real " + voice.name, voice.use == real_voices::Use::Tuning ? ReferenceSet::Tuning : ReferenceSet::HeldOut,
+                              file, std::nullopt, praat_hz});
+    }
     return references;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The references the synthesis figures are taken on, made at run time from Debian packages: the read
 // speech of pocketsphinx-testdata re-pitched with sox (which moves the formants with the pitch, as a
-// smaller or larger vocal tract would), cut short or mixed with noise, and espeak-ng voices. They span
-// about 70 to 320 Hz. The held-out set is never used to tune the voice matching; report it separately.
+// smaller or larger vocal tract would), cut short or mixed with noise, and espeak-ng voices, spanning
+// about 70 to 320 Hz; then the recordings of real people that are installed (real_voices.hpp), whose
+// names start with "real". The held-out set is never used to tune the voice matching; report it separately.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,10 +20,16 @@ struct TestReference {
     // Syllables a second of speaking, from the words the reference says and its clean recording; none for
     // a clip, whose words are not known.
     std::optional<double> syllable_rate;
+    // Praat's median pitch of a real person's recording, the truth its pitch figures are held to.
+    std::optional<double> praat_pitch_hz;
+
+    bool real() const { return praat_pitch_hz.has_value(); }
 };
 
 std::vector<TestReference> make_test_references(const std::filesystem::path& dir);
 
-inline const char* set_name(ReferenceSet set) { return set == ReferenceSet::Tuning ? "tuning" : "held-out"; }
+inline std::string set_name(const TestReference& reference) {
+    return std::string(reference.real() ? "real " : "") + (reference.set == ReferenceSet::Tuning ? "tuning" : "held-out");
+}
 
 } // namespace corvina::speech::bench
