@@ -8,6 +8,7 @@
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
 #include "tts/pitch_tracker.hpp"
+#include "tts/synthesizer.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech {
@@ -30,6 +31,25 @@ TEST(RealVoicePitch, TheMedianIsPraatsOnEveryRecordingOfARealVoice) {
         const bool short_clip = audio->seconds() < 1.5;
         const double tolerance = voice.condition == real_voices::Condition::Clean && !short_clip ? 0.05 : 0.10;
         EXPECT_NEAR(**tracked_hz / *praat_hz, 1.0, tolerance) << voice.name << ": " << **tracked_hz << " Hz, Praat " << *praat_hz;
+    }
+}
+
+TEST(RealVoicePitch, TheVoiceIsPlannedAtTheRealPersonsPitchAfterNoiseSuppression) {
+    // As the page asks: the reference denoised. The plan's pitch is the person's, up to the clear range's top.
+    const auto voices = real_voices::installed();
+    if (voices.empty()) GTEST_SKIP() << "no recordings of real voices are installed (codec2-examples, alsa-utils)";
+    const testing::TempDir dir;
+    const PitchRange range;
+    const PlanBounds bounds;
+    Synthesizer synthesizer(bounds);
+    for (const auto& voice : voices) {
+        const auto file = real_voices::prepare(voice, dir.path());
+        const auto praat_hz = real_voices::praat_median_pitch(file, range.lowest_hz, range.highest_hz);
+        ASSERT_TRUE(praat_hz) << voice.name;
+        const auto matched = synthesizer.match(decode_audio(testing::read_bytes(file), {.sample_rate = 16000, .max_seconds = 60}).value(), true);
+        ASSERT_TRUE(matched) << voice.name << ": " << matched.error().detail;
+        const double wanted_hz = std::min(*praat_hz, double(bounds.highest_pitch_hz));
+        EXPECT_NEAR(matched->english.pitch_hz / wanted_hz, 1.0, 0.10) << voice.name << ", Praat " << *praat_hz << " Hz";
     }
 }
 

@@ -8,6 +8,7 @@
 #include "audio/resample.hpp"
 #include "tts/language_guess.hpp"
 #include "tts/noise_suppressor.hpp"
+#include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
 #include "tts/voice_transform.hpp"
 
@@ -86,6 +87,10 @@ const SpeechResult<std::vector<CalibratedVoice>>& Synthesizer::calibrated_voices
 
 SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise, std::string_view words) {
     ++m_references_analysed;
+    // The pitch is read from the reference as recorded: the tracker copes with noise, while the
+    // suppressor takes part of a short clip's voice for noise (a woman's 1 s clip read 25 % low after it).
+    const auto recorded_pitch = pitch_track_of(reference);
+    if (!recorded_pitch) return Unexpected{recorded_pitch.error()};
     if (denoise) {
         auto denoised = suppress_noise(std::move(reference));
         if (!denoised) return Unexpected{std::move(denoised).error()};
@@ -94,6 +99,8 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     auto analysed = analyse_voice(reference);
     if (!analysed) return Unexpected{analysed.error()};
     VoiceProfile profile = std::move(*analysed);
+    profile.median_pitch_hz = median_of_voiced(*recorded_pitch);
+    profile.pitch_spread = spread_of_voiced(*recorded_pitch);
     if (const auto rate = rate_of_words(words, reference, profile.syllable_rate)) profile.syllable_rate = rate;
     if (!profile.median_pitch_hz)
         return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
