@@ -181,7 +181,8 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
         summary.wer_over_default.push_back(wer - default_wer);
         summary.stability.push_back(stability);
         summary.pitch_error.push_back(pitch_error);
-        if (rate_error) summary.rate_error.push_back(*rate_error);
+        // The rate goal holds where the words are known; a real person's, as the recogniser heard them, is only reported.
+        if (rate_error && reference.syllable_rate) summary.rate_error.push_back(*rate_error);
         summary.repeat_saving.push_back(repeat_saving);
         summary.cpu.insert(summary.cpu.end(), cpu.begin(), cpu.end());
         all_cpu.insert(all_cpu.end(), cpu.begin(), cpu.end());
