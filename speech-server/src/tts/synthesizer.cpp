@@ -31,6 +31,7 @@ constexpr int fewest_known_syllables = 3; // fewer known words give no pace wort
 constexpr float largest_words_to_peaks_ratio = 1.5f;
 constexpr float largest_playback_nudge = 0.06f;
 constexpr float lowest_playback = 0.87f, highest_playback = 1.15f; // the formants stay within about 15 %
+constexpr int most_landing_nudges = 3;
 
 bool speaks_english(std::string_view language) { return language == english; }
 
@@ -173,13 +174,18 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     if (!equalised) return Unexpected{std::move(equalised).error()};
     speech = std::move(*equalised);
     // The equaliser and the playback change which frames sound voiced, and with a wide pitch movement the
-    // median moves with them: heard once more, a miss left over is closed by one more small nudge.
-    const auto landed_hz = median_pitch_of(speech);
-    if (!landed_hz) return Unexpected{landed_hz.error()};
-    if (const float nudge = playback_for(plan.pitch_hz, *landed_hz, 1.0f); nudge != 1.0f) {
-        auto renudged = play_faster(std::move(speech), std::clamp(nudge, lowest_playback / playback, highest_playback / playback));
+    // median moves with them, as it does with every nudge: heard again after each, a miss left over is
+    // closed by a few more small nudges.
+    float played = playback;
+    for (int nudges = 0; nudges < most_landing_nudges; ++nudges) {
+        const auto landed_hz = median_pitch_of(speech);
+        if (!landed_hz) return Unexpected{landed_hz.error()};
+        const float nudge = std::clamp(playback_for(plan.pitch_hz, *landed_hz, 1.0f), lowest_playback / played, highest_playback / played);
+        if (std::abs(nudge - 1.0f) < 1e-4f) break;
+        auto renudged = play_faster(std::move(speech), nudge);
         if (!renudged) return Unexpected{std::move(renudged).error()};
         speech = std::move(*renudged);
+        played *= nudge;
     }
     return speech;
 }
