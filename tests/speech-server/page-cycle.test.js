@@ -58,5 +58,5 @@ test('the page runs the whole cycle against the real speech server', { timeout: 
 
   const origin = new URL(suite.pageUrl).origin;
   for (const line of ['OPTIONS /v1/transcribe 204', 'POST /v1/transcribe 200', 'OPTIONS /v1/speech 204', 'POST /v1/speech 200'])
-    assert.ok(server.log.split('\n').some((logged) => logged.startsWith(line) && logged.endsWith(`origin ${origin}`)), `logged: ${line}`);
+    assert.ok(await server.logged((logged) => logged.startsWith(line) && logged.endsWith(`origin ${origin}`)), `logged: ${line}`);
 });

@@ -74,6 +74,16 @@ class SpeechServerProcess {
     return ticks / CLOCK_TICKS_PER_SECOND;
   }
 
+  /** Waits until the log holds a line that `matches` takes: a request is logged just after its answer is sent. */
+  async logged(matches, { limitMs = 10000 } = {}) {
+    const deadline = Date.now() + limitMs;
+    while (!this.log.split('\n').some(matches)) {
+      if (Date.now() > deadline) return false;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    return true;
+  }
+
   kill(signal = 'SIGTERM') {
     if (this.child.exitCode === null && this.child.signalCode === null) this.child.kill(signal);
   }
