@@ -29,6 +29,10 @@ const std::vector<RealVoice> catalogue{
     {"man, HF radio, 10 s", "man", Band::Telephone, Condition::Noisy, Use::HeldOut, codec2 / "wav/ve9qrp.wav", 10.0},
 };
 
+struct PipeCloser {
+    void operator()(FILE* pipe) const { pclose(pipe); }
+};
+
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 // Praat reads its script from a file and prints the median, or "--undefined--" without voiced frames.
@@ -67,7 +71,7 @@ std::optional<double> praat_median_pitch(const std::filesystem::path& wav, doubl
     // Praat takes a relative file name as relative to the script, so the file goes in absolute.
     const std::string command = "praat --run " + quoted(script) + " " + quoted(std::filesystem::absolute(wav)) + " " +
                                 std::to_string(lowest_hz) + " " + std::to_string(highest_hz) + " 2>/dev/null";
-    std::unique_ptr<FILE, decltype(&pclose)> output(popen(command.c_str(), "r"), &pclose);
+    std::unique_ptr<FILE, PipeCloser> output(popen(command.c_str(), "r"));
     if (!output) return std::nullopt;
     char line[64] = {};
     const bool read = std::fgets(line, sizeof line, output.get()) != nullptr;
