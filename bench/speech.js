@@ -19,7 +19,8 @@ const GOALS = {
   repeatSaving: everyAtLeast(30, '%'),
 };
 
-// Per reference set (tuning, held-out): the matched voice's bounds, each reference a sample.
+// Per reference set (tuning, held-out, and the same for real people): the matched voice's bounds, each
+// reference a sample.
 function addVoiceSetRows(table, sets) {
   for (const [name, set] of Object.entries(sets)) {
     const percent = (values) => values.map((value) => 100 * value);
@@ -27,8 +28,10 @@ function addVoiceSetRows(table, sets) {
       subject: series('WER over default', 'points', percent(set.wer_over_default)), goal: GOALS.werOverDefault });
     table.add({ measure: `6 voice (${name}): pitch spread between sentences`,
       subject: series('pitch spread', '%', percent(set.pitch_stability)), goal: GOALS.pitchStability });
-    table.add({ measure: `6 voice (${name}): speaking rate off the reference's`,
-      subject: series('rate error', '%', percent(set.rate_error.map(Math.abs))), goal: GOALS.rateError });
+    // Real people's words are not known, so their sets have no rate held to the goal.
+    if (set.rate_error.length > 0)
+      table.add({ measure: `6 voice (${name}): speaking rate off the reference's`,
+        subject: series('rate error', '%', percent(set.rate_error.map(Math.abs))), goal: GOALS.rateError });
     table.add({ measure: `6 voice (${name}): repeated request cheaper by`,
       subject: series('saving', '%', percent(set.repeat_saving)), goal: GOALS.repeatSaving });
   }
