@@ -78,5 +78,5 @@ test('killing the speech server mid-synthesis loses nothing, and Connect works w
   const recovered = await view(page);
   assert.equal(recovered.foot, 'Done ✓');
   assert.equal(recovered.tags.length, 4);
-  assert.equal(second.log.includes('POST /v1/speech 200'), true, 'the new server made the result');
+  assert.equal(await second.logged((line) => line.startsWith('POST /v1/speech 200')), true, 'the new server made the result');
 });
