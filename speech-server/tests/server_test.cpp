@@ -340,7 +340,10 @@ TEST_F(LimitedSpeechServer, ReportsTranscriptionUnavailableWithoutItsModel) {
 }
 
 TEST_F(LimitedSpeechServer, EndsCleanlyOnSigterm) {
-    EXPECT_EQ(server->stop(), 0);
+    const int status = server->stop();
+    std::string log;
+    for (const auto& line : server->log_lines()) log += line + "\n";
+    EXPECT_EQ(status, 0) << "the server's log:\n" << log;
 }
 
 TEST(SpeechServerCommandLine, PrintsHelpAndRefusesUnknownOptions) {

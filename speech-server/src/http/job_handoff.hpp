@@ -26,8 +26,10 @@ inline asio::awaitable<Answer> answer_on_worker(asio::io_context& io, SpeechApi&
     };
     auto handback = std::make_shared<Handback>(io);
     auto back = asio::prefer(io.get_executor(), asio::execution::outstanding_work.tracked);
-    api.answer_on_worker(ticket, endpoint, std::move(body), [handback, back](Answer answer) {
-        asio::post(back, [handback, answer = std::move(answer)]() mutable {
+    // The worker hands its share of the handback on to the I/O thread rather than dropping it itself: once
+    // `back` is gone serving may end and the loop be destroyed, and the timer must not outlive its loop.
+    api.answer_on_worker(ticket, endpoint, std::move(body), [handback, back](Answer answer) mutable {
+        asio::post(back, [handback = std::move(handback), answer = std::move(answer)]() mutable {
             handback->answer = std::move(answer);
             handback->ready.cancel();
         });
