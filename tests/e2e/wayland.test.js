@@ -11,23 +11,17 @@ const { describe, test, before, after } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { WaylandCompositor } = require('../support/wayland-compositor');
 const { webProcess, assertConfined } = require('./confinement');
-
-// Starts the application and records how it ended, which the driver that starts it does not tell.
-function recordingExitStatus(binary, home) {
-  const launcher = path.join(home, 'run-and-record-status');
-  const status = path.join(home, 'exit-status');
-  fs.writeFileSync(launcher, `#!/bin/sh\n"${binary}" "$@"\necho $? > "${status}"\n`, { mode: 0o755 });
-  return launcher;
-}
+const { exitStatusRecorder } = require('./exit-status');
 
 describe('the shell under a Wayland compositor', { timeout: SUITE_LIMIT_MS }, () => {
+  const exit = exitStatusRecorder();
   let compositor;
   let app;
   before(async () => {
     compositor = await WaylandCompositor.start();
     app = await startApp({
       environment: (env) => compositor.clientEnv(env),
-      launcher: recordingExitStatus,
+      launcher: exit.launcher,
       useDisplay: false,
     });
   });
@@ -37,8 +31,7 @@ describe('the shell under a Wayland compositor', { timeout: SUITE_LIMIT_MS }, ()
   });
 
   test('runs on the Wayland display, not on X11', async () => {
-    const launcherPid = app.appPid();
-    const [pid] = fs.readFileSync(`/proc/${launcherPid}/task/${launcherPid}/children`, 'utf8').split(' ').map(Number);
+    const pid = exit.programPid(app.appPid());
     const environment = fs.readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0');
     // With no X display to fall back on, a window shown at all is a Wayland window.
     assert.ok(!environment.some((entry) => entry.startsWith('DISPLAY=')), 'no X display');
@@ -64,22 +57,14 @@ describe('the shell under a Wayland compositor', { timeout: SUITE_LIMIT_MS }, ()
   test("the page's process runs under bubblewrap, away from the home folder", async () => {
     const privateFile = path.join(app.home, 'private-notes.txt');
     fs.writeFileSync(privateFile, 'not for the page\n');
-    const launcherPid = app.appPid();
-    const [pid] = fs.readFileSync(`/proc/${launcherPid}/task/${launcherPid}/children`, 'utf8').split(' ').map(Number);
+    const pid = exit.programPid(app.appPid());
     const webPid = await app.until(() => webProcess(pid), Boolean, { what: 'the web process' });
     assertConfined(pid, webPid, privateFile);
   });
 
-  // Quarantined on Debian 13 (WebKitGTK 2.54 under weston): there the program now and then outlives its closed
-  // window (two CI runs in four; it ends in 50 ms otherwise). Open until the cause is found; it runs everywhere else.
-  const outlivesItsWindow = /^VERSION_CODENAME=trixie$/m.test(fs.readFileSync('/etc/os-release', 'utf8'));
-  test('closing the window ends the program with status 0', {
-    skip: outlivesItsWindow && 'the program sometimes outlives its window on Debian 13 under weston',
-  }, async () => {
+  test('closing the window ends the program with status 0', async () => {
     await app.session.closeWindow();
-    const status = path.join(app.home, 'exit-status');
-    const text = await app.until(() => (fs.existsSync(status) ? fs.readFileSync(status, 'utf8') : null),
-      (value) => value !== null && value.endsWith('\n'), { what: 'the program to end' });
-    assert.equal(text.trim(), '0');
+    const status = await app.until(() => exit.status(), (value) => value !== null, { what: 'the program to end' });
+    assert.equal(status, '0');
   });
 });
