@@ -1,6 +1,5 @@
 // The pitch tracker on real people's recordings against Praat, the reference tool, searching the same
-// range: the median within 5 % on clean recordings, and 10 % on noisy ones (HF radio) and on clips of
-// under 1.5 s, where a few frames at an onset move the median of some 30.
+// range: the median within 5 % on clean recordings, and 10 % on noisy ones (HF radio).
 #include <gtest/gtest.h>
 
 #include "audio/audio_decoder.hpp"
@@ -28,8 +27,7 @@ TEST(RealVoicePitch, TheMedianIsPraatsOnEveryRecordingOfARealVoice) {
         const auto tracked_hz = median_pitch_of(*audio);
         ASSERT_TRUE(tracked_hz) << voice.name;
         ASSERT_TRUE(*tracked_hz) << voice.name << ": no voiced frames";
-        const bool short_clip = audio->seconds() < 1.5;
-        const double tolerance = voice.condition == real_voices::Condition::Clean && !short_clip ? 0.05 : 0.10;
+        const double tolerance = voice.condition == real_voices::Condition::Clean ? 0.05 : 0.10;
         EXPECT_NEAR(**tracked_hz / *praat_hz, 1.0, tolerance) << voice.name << ": " << **tracked_hz << " Hz, Praat " << *praat_hz;
     }
 }

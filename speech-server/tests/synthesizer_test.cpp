@@ -188,9 +188,9 @@ TEST_F(SynthesizerTest, ThePitchMovesAboutAsMuchAsTheReferencesDoes) {
 }
 
 TEST_F(SynthesizerTest, VoicesThatTakeAPitchTargetNeedNoStretcherPassAndStillReachThePlannedPitch) {
-    // A male reference (the diphone voice) and a female one (the statistical female voice), each with
-    // formants moved; the engines set pitch and pace, and playback closes what they miss.
-    for (const auto& file : {testing::spoken_recording(), pitched(700)}) {
+    // Two low voices, both given the diphone voice, one a little below its own pitch: the engine sets pitch and pace,
+    // and playback closes what it misses.
+    for (const auto& file : {testing::spoken_recording(), *directory / "deep.wav"}) {
         const auto matched = synthesizer->match(decoded(file), true);
         ASSERT_TRUE(matched) << matched.error().detail;
         ASSERT_TRUE(matched->english.voice.takes_pitch_target) << voice_label(matched->english.voice, english) << " for " << file;

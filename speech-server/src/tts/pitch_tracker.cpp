@@ -25,6 +25,11 @@ constexpr float jump_cost_per_octave = 1.0f;
 constexpr float unvoiced_cost = 0.6f;
 constexpr float voicing_change_cost = 0.2f;
 constexpr float quiet_below_peak_db = 30.0f; // frames this far under the loudest are not analysed, as in Praat
+// A quieter frame is likelier unvoiced, as Praat weighs a frame's intensity against the loudest one's: past
+// this level under the loudest frame, calling a frame unvoiced costs this much less per 10 dB. Without it,
+// the breath and faint onsets of a short clip add stray low candidates that pull its median down.
+constexpr float quiet_from_below_peak_db = 20.0f;
+constexpr float unvoiced_discount_per_10_db = 0.2f;
 constexpr std::size_t minimum_voiced_frames = 5;
 
 constexpr float mad_to_standard_deviation = 1.4826f; // for normally distributed values
@@ -38,6 +43,12 @@ float median_in_place(std::vector<float>& values) {
 struct Candidate {
     float hz;
     float cost;
+};
+
+// One analysis frame's choices: one of its candidate periods, or unvoiced at a cost that depends on its level.
+struct FrameChoices {
+    std::vector<Candidate> candidates;
+    float unvoiced = unvoiced_cost; // the cost of calling it unvoiced
 };
 
 // YIN's cumulative-mean-normalised difference (de Cheveigné and Kawahara, 2002), read for every dip
@@ -102,10 +113,12 @@ private:
 
 // The least costly path through every frame's candidates and its unvoiced state (Viterbi). State 0 of a
 // frame is unvoiced; state k > 0 its candidate k - 1.
-std::vector<float> cheapest_path(const std::vector<std::vector<Candidate>>& frames) {
-    auto hz_of = [&](std::size_t frame, std::size_t state) { return state == 0 ? 0.0f : frames[frame][state - 1].hz; };
+std::vector<float> cheapest_path(const std::vector<FrameChoices>& frames) {
+    auto hz_of = [&](std::size_t frame, std::size_t state) {
+        return state == 0 ? 0.0f : frames[frame].candidates[state - 1].hz;
+    };
     auto own_cost = [&](std::size_t frame, std::size_t state) {
-        return state == 0 ? unvoiced_cost : frames[frame][state - 1].cost;
+        return state == 0 ? frames[frame].unvoiced : frames[frame].candidates[state - 1].cost;
     };
     auto step_cost = [](float from_hz, float to_hz) {
         if ((from_hz == 0.0f) != (to_hz == 0.0f)) return voicing_change_cost;
@@ -114,10 +127,10 @@ std::vector<float> cheapest_path(const std::vector<std::vector<Candidate>>& fram
     };
 
     std::vector<std::vector<std::size_t>> came_from(frames.size());
-    std::vector<float> total(frames.empty() ? 0 : frames[0].size() + 1);
+    std::vector<float> total(frames.empty() ? 0 : frames[0].candidates.size() + 1);
     for (std::size_t state = 0; state < total.size(); ++state) total[state] = own_cost(0, state);
     for (std::size_t frame = 1; frame < frames.size(); ++frame) {
-        std::vector<float> next(frames[frame].size() + 1, std::numeric_limits<float>::max());
+        std::vector<float> next(frames[frame].candidates.size() + 1, std::numeric_limits<float>::max());
         came_from[frame].assign(next.size(), 0);
         for (std::size_t to = 0; to < next.size(); ++to) {
             for (std::size_t from = 0; from < total.size(); ++from) {
@@ -150,16 +163,19 @@ std::vector<float> track_pitch(std::span<const float> samples, int sample_rate, 
     const std::size_t hop = framing::hop_samples(sample_rate);
     const std::vector<float> levels = framing::frame_levels_db(samples, sample_rate);
     if (levels.empty()) return {};
-    const float quietest_analysed = *std::max_element(levels.begin(), levels.end()) - quiet_below_peak_db;
+    const float loudest = *std::max_element(levels.begin(), levels.end());
     const auto silence = float(framing::level_db(0.0));
 
     // Quiet frames, and frames whose YIN window would run past the end, have no candidates.
-    std::vector<std::vector<Candidate>> candidates(levels.size());
+    std::vector<FrameChoices> frames(levels.size());
     for (std::size_t i = 0; i < levels.size() && i * hop + yin_length <= samples.size(); ++i) {
-        if (levels[i] > silence && levels[i] >= quietest_analysed)
-            candidates[i] = yin.candidates(samples.subspan(i * hop, yin_length));
+        const float below_peak_db = loudest - levels[i];
+        if (levels[i] <= silence || below_peak_db > quiet_below_peak_db) continue;
+        frames[i].candidates = yin.candidates(samples.subspan(i * hop, yin_length));
+        frames[i].unvoiced -=
+            unvoiced_discount_per_10_db * std::max(0.0f, below_peak_db - quiet_from_below_peak_db) / 10.0f;
     }
-    return cheapest_path(candidates);
+    return cheapest_path(frames);
 }
 
 std::optional<float> median_of_voiced(std::span<const float> pitch_track) {
