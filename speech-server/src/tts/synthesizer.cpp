@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "audio/equaliser.hpp"
 #include "audio/resample.hpp"
@@ -175,11 +176,20 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     speech = std::move(*equalised);
     // The equaliser and the playback change which frames sound voiced, and with a wide pitch movement the
     // median moves with them, as it does with every nudge: heard again after each, a miss left over is
-    // closed by a few more small nudges.
+    // closed by a few more small nudges. Where the voice hovers between two pitches, a nudge can overshoot,
+    // so the sentence kept is the one heard nearest the plan.
     float played = playback;
-    for (int nudges = 0; nudges < most_landing_nudges; ++nudges) {
+    std::optional<MonoAudio> nearest;
+    float nearest_miss = std::numeric_limits<float>::max();
+    for (int nudges = 0;; ++nudges) {
         const auto landed_hz = median_pitch_of(speech);
         if (!landed_hz) return Unexpected{landed_hz.error()};
+        const float miss = *landed_hz ? std::abs(std::log(plan.pitch_hz / **landed_hz)) : std::numeric_limits<float>::max();
+        if (!nearest || miss < nearest_miss) {
+            nearest = speech;
+            nearest_miss = miss;
+        }
+        if (nudges == most_landing_nudges) break;
         const float nudge = std::clamp(playback_for(plan.pitch_hz, *landed_hz, 1.0f), lowest_playback / played, highest_playback / played);
         if (std::abs(nudge - 1.0f) < 1e-4f) break;
         auto renudged = play_faster(std::move(speech), nudge);
@@ -187,7 +197,7 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
         speech = std::move(*renudged);
         played *= nudge;
     }
-    return speech;
+    return std::move(*nearest);
 }
 
 SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& plan, const VoiceProfile& reference) {
