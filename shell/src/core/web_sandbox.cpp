@@ -11,7 +11,26 @@ std::string first_error_line(std::string_view output) {
     return std::string(output);
 }
 
+// bubblewrap's errors when a place it makes inside the sandbox collides with one made before it.
+bool is_layout_error(std::string_view line) {
+    for (const std::string_view start : {"Can't make symlink", "Can't mkdir", "Can't create file", "Can't create dir"}) {
+        if (line.starts_with(start)) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::vector<std::string> sandbox_probe_command(std::string_view runtime_directory) {
+    const std::string runtime(runtime_directory);
+    // WebKit's own steps, in its order (measured on WebKitGTK 2.50 and 2.54): an empty root with the system's
+    // programs bound in after the sandbox's own places, so nothing of the outer root is in their way.
+    return {std::string(bubblewrap_path), "--unshare-pid", "--unshare-net", "--unshare-uts", "--die-with-parent",
+            "--ro-bind", "/etc", "/etc", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
+            "--dir", runtime, "--symlink", "../run", "/var/run", "--symlink", "../tmp", "/var/tmp",
+            "--ro-bind", "/usr", "/usr", "--ro-bind-try", "/lib", "/lib", "--ro-bind-try", "/lib64", "/lib64",
+            "/usr/bin/true"};
+}
 
 std::optional<std::string> missing_sandbox_part(const SandboxParts& parts) {
     if (parts.disabled_by_environment) return std::string(sandbox_disabled_variable) + " is set in its environment";
@@ -44,6 +63,10 @@ std::string namespace_failure_cause(const NamespaceProbe& probe) {
                "set up the sandbox's mounts";
     }
     const std::string line = first_error_line(probe.error_output);
+    if (is_layout_error(line)) {
+        return "bubblewrap cannot lay out the sandbox around the runtime folder " + probe.runtime_directory +
+               " (XDG_RUNTIME_DIR, or a home folder that holds it, lies where the sandbox puts a folder of its own): " + line;
+    }
     if (line.empty()) return "bubblewrap cannot create the sandbox's namespaces";
     return "bubblewrap cannot create the sandbox's namespaces: " + line;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvina {
 
@@ -22,8 +23,14 @@ struct SandboxParts {
     bool dbus_proxy_installed = true;
 };
 
-// The outcome of running bubblewrap with the namespaces WebKit asks of it, and the system settings that
-// forbid creating user namespaces (absent where the kernel has no such setting).
+// The command that tries the sandbox as WebKit sets it up for a web process: its namespaces, and the places it
+// lays out itself around the user's runtime folder (an empty /tmp, /var/run and /var/tmp as links into /run and
+// /tmp), made before the folder is bound in. A runtime folder (or a home that holds it) that lies where the
+// sandbox puts one of its own places cannot be laid out, and WebKit would then end the whole program.
+std::vector<std::string> sandbox_probe_command(std::string_view runtime_directory);
+
+// The outcome of running the probe command, and the system settings that forbid creating user namespaces
+// (absent where the kernel has no such setting).
 struct NamespaceProbe {
     bool succeeded = true;
     std::string error_output;  // bubblewrap's standard error
@@ -31,13 +38,14 @@ struct NamespaceProbe {
     std::optional<long> unprivileged_userns_clone;              // kernel.unprivileged_userns_clone
     std::optional<long> max_user_namespaces;                    // user.max_user_namespaces
     std::optional<long> apparmor_restricts_unprivileged_userns; // kernel.apparmor_restrict_unprivileged_userns
+    std::string runtime_directory;  // the one the probe laid out
 };
 
 // The cause that keeps the sandbox from starting, if one of its parts is missing or disabled.
 std::optional<std::string> missing_sandbox_part(const SandboxParts& parts);
 
-// The cause of a failed probe, naming the system setting that forbids user namespaces where one does, else
-// bubblewrap's own first line of error.
+// The cause of a failed probe, naming the system setting that forbids user namespaces where one does, or the
+// runtime folder that the sandbox cannot lay out, else bubblewrap's own first line of error.
 std::string namespace_failure_cause(const NamespaceProbe& probe);
 
 // What the user reads when the page runs unconfined because of `cause`.

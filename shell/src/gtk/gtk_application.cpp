@@ -94,12 +94,7 @@ private:
     void open_files(GFile** files, gint count) {
         show_window();
         if (!m_main_window || count < 1) return;
-        auto file = file_to_open(files[0]);
-        if (file) {
-            m_page->file_opener().open(std::move(file).value());
-        } else {
-            show_notice(file.error());
-        }
+        m_page->file_opener().open(files[0]);
     }
 
     void show_notice(const std::string& text) {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "corvina/result.hpp"
-#include "wkg_file_opener.hpp"
 
 namespace corvina::gtk {
 
@@ -38,8 +37,5 @@ private:
     std::vector<std::string> m_texts;
     std::vector<char*> m_pointers;
 };
-
-// What the page needs of an opened file, or the notice text that says why it cannot be opened.
-Result<FileToOpen> file_to_open(GFile* file);
 
 } // namespace corvina::gtk

@@ -6,6 +6,7 @@ namespace corvina::gtk {
 
 inline constexpr const char* shell_script_world = "corvina-shell";
 inline constexpr const char* drag_region_handler = "windowDrag";
+inline constexpr const char* file_drop_handler = "fileDrop";
 
 // Finds the page's declared window-drag region and reports "move" on the first movement of a press on it
 // (a plain click moves nothing) and "toggle-maximize" on a double click. The nearest element that declares
@@ -64,15 +65,16 @@ inline constexpr const char* drag_region_script = R"js(
 })();
 )js";
 
-// Loads the file at `path` into the page as its reference, as a drop of that file on the drop zone would: the
-// native commands read its name and bytes over the command bridge, and a drop event that carries the file
-// reaches the page's own drop handler. Run as a function body with the arguments `path` and `type` (the
-// file's media type, or ""), so the path is data and never part of the script's text. Always answers, with
-// {loaded: name}, or {failure: text} when the file cannot be read or the page does not take it; the page is
-// then left as it was. (No answer at all means the page went away before it answered.)
+// Hands the file at `path` to the page as a drop that carries it: on the drop zone for a file opened with
+// Corvina, on the element under the drop point for a file dropped on the window, so the page's own drop
+// handlers decide what becomes of it. The native commands read its name and bytes over the command bridge.
+// Run as a function body with the arguments `path`, `type` (the file's media type, or "") and `point` ({x, y}
+// of a drop, {} for an opened file), so the path is data and never part of the script's text. Always answers,
+// with {loaded: name}, or {failure: text} when the file cannot be read or the page does not take it; the page
+// is then left as it was. (No answer at all means the page went away before it answered.)
 // A reference that arrives while the page checks its connection to the speech server is not transcribed
-// (the page transcribes on load only once it is connected), so the drop waits for the check to end, as a
-// user's drop would; the page's checks end within seconds, and the wait is bounded in case one never does.
+// (the page transcribes on load only once it is connected), so the drop waits for the check to end; the
+// page's checks end within seconds, and the wait is bounded in case one never does.
 inline constexpr const char* open_file_script = R"js(
 'use strict';
 const connectionCheckLimitMs = 15000;
@@ -101,16 +103,31 @@ const connectionCheckEnded = () => {
 };
 
 try {
-  const dropZone = document.getElementById('dropZone');
-  if (!dropZone) throw new Error('it has no drop zone');
+  const dropped = 'x' in point;
+  const target = dropped ? document.elementFromPoint(point.x, point.y) : document.getElementById('dropZone');
+  if (!target) throw new Error(dropped ? 'nothing is under the drop point' : 'it has no drop zone');
   await connectionCheckEnded();
   const transfer = new DataTransfer();
   transfer.items.add(new File([Uint8Array.fromBase64(base64)], name, { type }));
-  dropZone.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: transfer }));
+  target.dispatchEvent(new DragEvent('drop', {
+    bubbles: true, cancelable: true, composed: true, clientX: point.x, clientY: point.y, dataTransfer: transfer,
+  }));
   return { loaded: name };
 } catch (error) {
   return { failure: `Cannot open ${path}: the page did not take it (${error.message})` };
 }
+)js";
+
+// Tells the shell where the page took a drop that came from outside the page without its files: WebKitGTK
+// gives a page no files of a drop from another program (wkg_workarounds.hpp), so the shell, which received
+// them, hands the first to the page itself at that point (wkg_file_drops.*). A drop that carries files
+// already, or that the page did not take (it takes drops only where it cancels the drag's movement), needs
+// nothing of the shell.
+inline constexpr const char* file_drop_script = R"js(
+addEventListener('drop', (event) => {
+  if (!event.isTrusted || event.dataTransfer?.files.length) return;
+  window.webkit.messageHandlers.fileDrop.postMessage({ x: event.clientX, y: event.clientY });
+}, true);
 )js";
 
 } // namespace corvina::gtk

@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
 #include <utility>
 
 #include "shell_scripts.hpp"
@@ -23,11 +24,38 @@ struct FileOpener::Delivery {
 
 namespace {
 
+// What the page needs of a file, or the notice text that says why it cannot be opened.
+Result<FileToOpen> file_to_open(GFile* file, std::optional<PagePoint> drop_point) {
+    GCharPtr path(g_file_get_path(file));
+    if (!path) {
+        GCharPtr uri(g_file_get_uri(file));
+        return Error{"Cannot open " + std::string(uri.get()) + ": only files on this computer can be opened."};
+    }
+    // Paths reach the page as text; a name in another encoding could not be passed back to read the file.
+    if (!g_utf8_validate(path.get(), -1, nullptr)) {
+        GCharPtr shown(g_filename_display_name(path.get()));
+        return Error{"Cannot open " + std::string(shown.get()) + ": its path is not valid UTF-8."};
+    }
+    gboolean uncertain = FALSE;
+    GCharPtr content_type(g_content_type_guess(path.get(), nullptr, 0, &uncertain));
+    GCharPtr media_type(uncertain ? nullptr : g_content_type_get_mime_type(content_type.get()));
+    return FileToOpen{.path = path.get(), .media_type = media_type ? media_type.get() : "", .drop_point = drop_point};
+}
+
 GVariant* script_arguments(const FileToOpen& file) {
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&arguments, "{sv}", "path", g_variant_new_string(file.path.c_str()));
     g_variant_builder_add(&arguments, "{sv}", "type", g_variant_new_string(file.media_type.c_str()));
+    // The drop point as {x, y}; without one, {} and the drop zone takes the file. (Arguments can be numbers,
+    // texts and dictionaries only.)
+    GVariantBuilder point;
+    g_variant_builder_init(&point, G_VARIANT_TYPE_VARDICT);
+    if (file.drop_point) {
+        g_variant_builder_add(&point, "{sv}", "x", g_variant_new_double(file.drop_point->x));
+        g_variant_builder_add(&point, "{sv}", "y", g_variant_new_double(file.drop_point->y));
+    }
+    g_variant_builder_add(&arguments, "{sv}", "point", g_variant_builder_end(&point));
     return g_variant_builder_end(&arguments);
 }
 
@@ -47,6 +75,15 @@ FileOpener::FileOpener(WebKitWebView* view, FailureReport report_failure)
       m_terminated(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this) {}
 
 FileOpener::~FileOpener() = default;
+
+void FileOpener::open(GFile* file, std::optional<PagePoint> drop_point) {
+    auto opened = file_to_open(file, drop_point);
+    if (opened) {
+        open(std::move(opened).value());
+    } else {
+        m_report_failure(opened.error());
+    }
+}
 
 void FileOpener::open(FileToOpen file) {
     m_pending = std::move(file);

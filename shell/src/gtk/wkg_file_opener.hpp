@@ -1,7 +1,8 @@
 #pragma once
-// Hands files opened from the desktop or the command line to the page, as drops on its drop zone. A file waits
-// until the page has loaded; the newest file waits, not every one, so the last file opened is the one the page
-// shows. A file on its way to a page that ends or is loaded afresh meanwhile goes to the next page instead.
+// Hands files to the page as drops: files opened from the desktop or the command line land on its drop zone,
+// files dropped on the window from another program on the element under the drop point. A file waits until the
+// page has loaded; the newest file waits, not every one, so the last file opened is the one the page shows. A
+// file on its way to a page that ends or is loaded afresh meanwhile goes to the next page instead.
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -9,15 +10,23 @@
 #include <optional>
 #include <string>
 
+#include "corvina/result.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {
 
 struct ScriptOutcome;
 
+// A point of the page, in its CSS pixels from the top-left corner of its viewport.
+struct PagePoint {
+    double x = 0;
+    double y = 0;
+};
+
 struct FileToOpen {
     std::string path;        // a local file's path
     std::string media_type;  // guessed from its name; empty when unknown, as a browser leaves it
+    std::optional<PagePoint> drop_point;  // where a drop left it; the drop zone when none
 };
 
 class FileOpener {
@@ -31,7 +40,9 @@ public:
     FileOpener(const FileOpener&) = delete;
     FileOpener& operator=(const FileOpener&) = delete;
 
-    void open(FileToOpen file);
+    // Opens a local file, dropped at `drop_point` when it comes from a drop; a file that is not local, or whose
+    // path the page could not pass back, gets the failure report instead.
+    void open(GFile* file, std::optional<PagePoint> drop_point = std::nullopt);
 
 private:
     struct Delivery;
@@ -39,6 +50,7 @@ private:
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void on_delivered(GObject* view, GAsyncResult* result, gpointer delivery);
     void page_gone();
+    void open(FileToOpen file);
     void deliver_pending();
     void delivered(const FileToOpen& file, unsigned page_generation, ScriptOutcome outcome);
 

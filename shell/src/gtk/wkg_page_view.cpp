@@ -5,6 +5,7 @@
 #include "core/app_config.hpp"
 #include "wkg_bridge.hpp"
 #include "wkg_drag_region.hpp"
+#include "wkg_file_drops.hpp"
 #include "wkg_file_opener.hpp"
 #include "wkg_webview.hpp"
 
@@ -28,6 +29,9 @@ Result<std::unique_ptr<PageView>> PageView::start(WebKitWebContext* web_context,
     if (!drag_region) return Error{drag_region.error()};
     page->m_drag_region = std::move(drag_region).value();
     page->m_file_opener = std::make_unique<FileOpener>(page->view(), std::move(report_open_failure));
+    auto file_drops = FileDrops::attach(page->view(), *page->m_file_opener);
+    if (!file_drops) return Error{file_drops.error()};
+    page->m_file_drops = std::move(file_drops).value();
 
     webkit_web_view_load_uri(page->view(), page->m_address.c_str());
     return page;

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's web view with what lives on it (command bridge, drag helper), made and loading its page
+// The main window's web view with what lives on it (command bridge, drag helper, file drops), made and loading its page
 // before the window around it is built: the network and web processes start, and the page request runs,
 // while the toolkit builds and shows the window.
 #include <webkit2/webkit2.h>
@@ -17,6 +17,7 @@ namespace corvina::gtk {
 
 class CommandBridge;
 class DragRegion;
+class FileDrops;
 class FileOpener;
 
 class PageView {
@@ -32,7 +33,7 @@ public:
     WebKitWebView* view() const { return m_view.get(); }
     // The page's address on the own origin.
     const std::string& address() const { return m_address; }
-    // Hands files to the page as drops on its drop zone, once it has loaded.
+    // Hands files to the page as drops, once it has loaded.
     FileOpener& file_opener() const { return *m_file_opener; }
 
 private:
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<CommandBridge> m_bridge;
     std::unique_ptr<DragRegion> m_drag_region;
     std::unique_ptr<FileOpener> m_file_opener;
+    std::unique_ptr<FileDrops> m_file_drops;
 };
 
 } // namespace corvina::gtk

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/glib_memory.hpp"
 #include "core/web_sandbox.hpp"
@@ -39,15 +41,18 @@ std::optional<long> kernel_setting(const char* file) {
 }
 
 // Runs bubblewrap once as WebKit runs it for a web process: the same namespaces (bubblewrap adds a user
-// namespace of its own accord where the user needs one) and the same /proc and /dev.
+// namespace of its own accord where the user needs one), the same /proc and /dev, and the same layout around
+// this user's runtime folder.
 NamespaceProbe probe_namespaces() {
-    const std::string bubblewrap(bubblewrap_path);
-    const char* argv[] = {bubblewrap.c_str(), "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev",
-                          "--unshare-pid", "--unshare-net", "--unshare-uts", "--die-with-parent", "true", nullptr};
+    const std::string runtime_directory = g_get_user_runtime_dir();
+    std::vector<std::string> command = sandbox_probe_command(runtime_directory);
+    std::vector<gchar*> argv;
+    for (auto& argument : command) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     gchar* error_output = nullptr;
     gint wait_status = 0;
-    const bool spawned = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
-                                      nullptr, nullptr, nullptr, &error_output, &wait_status, nullptr);
+    const bool spawned = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
+                                      nullptr, &error_output, &wait_status, nullptr);
     const GCharPtr owned_output(error_output);
     NamespaceProbe probe{
         .succeeded = spawned && g_spawn_check_wait_status(wait_status, nullptr),
@@ -56,6 +61,7 @@ NamespaceProbe probe_namespaces() {
         .unprivileged_userns_clone = std::nullopt,
         .max_user_namespaces = std::nullopt,
         .apparmor_restricts_unprivileged_userns = std::nullopt,
+        .runtime_directory = runtime_directory,
     };
     if (!probe.succeeded) {
         probe.unprivileged_userns_clone = kernel_setting("/proc/sys/kernel/unprivileged_userns_clone");

@@ -1,11 +1,16 @@
 #pragma once
 // Where the shell works around what WebKitGTK (GTK 3 API) does not do. Each entry says what is missing, the
-// engine version it was found on (no upstream report is known for either), and when it can go.
+// engine version it was found on, the upstream report where there is one, and when it can go.
 //
 // - The page's window-drag region, found on WebKitGTK 2.50.6 (Debian 12's libwebkit2gtk-4.1-0): WebKitGTK
 //   drops the CSS app-region property (CSS.supports() is false) and has no drag regions of its own. The
 //   shell's replacement is the drag helper (wkg_drag_region.*, shell_scripts.hpp); it can go when WebKitGTK
 //   moves the window for `-webkit-app-region: drag`.
+// - Files dropped on the window from another program, found on WebKitGTK 2.50.6 and 2.54.3 (Debian 12 and 13):
+//   since the fix for CVE-2025-13947 the page's drop event carries no files on the non-Apple ports (WebKit bug
+//   323277). The shell reads the drag's local files and hands the first to the page (wkg_file_drops.*,
+//   shell_scripts.hpp); it steps aside for a drop that carries files, and can go when the engine gives them
+//   to the page again.
 #include <webkit2/webkit2.h>
 
 namespace corvina::gtk {

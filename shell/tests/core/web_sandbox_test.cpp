@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace corvina {
 namespace {
@@ -51,31 +53,54 @@ constexpr const char* userns_error =
 INSTANTIATE_TEST_SUITE_P(
     Probes, NamespaceFailure,
     ::testing::Values(
-        ProbeCase{"UnprivilegedCloneOff", {false, userns_error, false, 0, 96349, std::nullopt},
+        ProbeCase{"UnprivilegedCloneOff", {false, userns_error, false, 0, 96349, std::nullopt, "/run/user/1000"},
                   "this system forbids users to create user namespaces (kernel.unprivileged_userns_clone = 0)"},
-        ProbeCase{"NoUserNamespacesAllowed", {false, userns_error, false, 1, 0, std::nullopt},
+        ProbeCase{"NoUserNamespacesAllowed", {false, userns_error, false, 1, 0, std::nullopt, "/run/user/1000"},
                   "this system allows no user namespaces (user.max_user_namespaces = 0)"},
-        ProbeCase{"NoUserNamespacesAllowedWithoutTheDebianSetting", {false, userns_error, false, std::nullopt, 0, 0},
+        ProbeCase{"NoUserNamespacesAllowedWithoutTheDebianSetting", {false, userns_error, false, std::nullopt, 0, 0, "/run/user/1000"},
                   "this system allows no user namespaces (user.max_user_namespaces = 0)"},
         ProbeCase{"AppArmorRestricts", {false, "bwrap: setting up uid map: Permission denied\n", false, std::nullopt,
-                                        96349, 1},
+                                        96349, 1, "/run/user/1000"},
                   "AppArmor forbids unprivileged user namespaces (kernel.apparmor_restrict_unprivileged_userns = 1)"},
         // Root creates the namespaces without a user namespace: the settings explain nothing then.
         ProbeCase{"RootInARestrictedContainer",
-                  {false, "bwrap: Creating new namespace failed: Operation not permitted\n", true, 0, 0, 1},
+                  {false, "bwrap: Creating new namespace failed: Operation not permitted\n", true, 0, 0, 1, "/run/user/1000"},
                   "bubblewrap cannot create the sandbox's namespaces: Creating new namespace failed: "
                   "Operation not permitted"},
         ProbeCase{"SettingsAllowIt", {false, "bwrap: Can't mount proc on /newroot/proc: Operation not permitted\n",
-                                      false, 1, 96349, 0},
+                                      false, 1, 96349, 0, "/run/user/1000"},
                   "bubblewrap cannot create the sandbox's namespaces: Can't mount proc on /newroot/proc: "
                   "Operation not permitted"},
         ProbeCase{"ChrootIntoAPlainFolder",
-                  {false, "bwrap: Failed to make / slave: Invalid argument\n", true, std::nullopt, 96349, std::nullopt},
+                  {false, "bwrap: Failed to make / slave: Invalid argument\n", true, std::nullopt, 96349, std::nullopt, "/run/user/1000"},
                   "the root folder is not a mount point (a chroot into a plain folder), so bubblewrap cannot set up "
                   "the sandbox's mounts"},
-        ProbeCase{"NoErrorOutput", {false, "", false, std::nullopt, std::nullopt, std::nullopt},
+        // The runtime folder lies in /var/tmp, which the sandbox makes a link of its own.
+        ProbeCase{"RuntimeFolderWhereTheSandboxPutsItsOwn",
+                  {false, "bwrap: Can't make symlink at /var/tmp: File exists\n", false, 1, 96349, 0, "/var/tmp/h/run"},
+                  "bubblewrap cannot lay out the sandbox around the runtime folder /var/tmp/h/run (XDG_RUNTIME_DIR, "
+                  "or a home folder that holds it, lies where the sandbox puts a folder of its own): Can't make "
+                  "symlink at /var/tmp: File exists"},
+        ProbeCase{"NoErrorOutput", {false, "", false, std::nullopt, std::nullopt, std::nullopt, "/run/user/1000"},
                   "bubblewrap cannot create the sandbox's namespaces"}),
     [](const ::testing::TestParamInfo<ProbeCase>& probe_case) { return std::string(probe_case.param.name); });
+
+TEST(SandboxProbeCommand, LaysOutTheRuntimeFolderBeforeTheSandboxsOwnLinks) {
+    const auto command = sandbox_probe_command("/var/tmp/home/runtime");
+    ASSERT_FALSE(command.empty());
+    EXPECT_EQ(command.front(), "/usr/bin/bwrap");
+    EXPECT_EQ(command.back(), "/usr/bin/true");
+    // Where a step of the command begins; every step asked for must be there.
+    const auto at = [&](std::vector<std::string> step) {
+        const auto found = std::search(command.begin(), command.end(), step.begin(), step.end());
+        EXPECT_NE(found, command.end()) << "missing: " << step.front() << " " << step.back();
+        return found - command.begin();
+    };
+    const auto runtime = at({"--dir", "/var/tmp/home/runtime"});
+    EXPECT_LT(at({"--tmpfs", "/tmp"}), runtime);
+    EXPECT_GT(at({"--symlink", "../tmp", "/var/tmp"}), runtime);
+    EXPECT_GT(at({"--symlink", "../run", "/var/run"}), runtime);
+}
 
 TEST(UnconfinedPageNotice, SaysThePageRunsUnconfinedAndWhy) {
     EXPECT_EQ(unconfined_page_notice("bubblewrap is not installed (/usr/bin/bwrap is missing)"),

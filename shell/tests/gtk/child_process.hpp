@@ -50,7 +50,8 @@ std::optional<std::string> environment_value(pid_t pid, std::string_view name);
 // A fresh directory that is removed with everything in it when the value dies.
 class TemporaryDirectory {
 public:
-    TemporaryDirectory();
+    // A new empty folder in `parent`, the system's folder for temporary files unless given.
+    explicit TemporaryDirectory(const std::filesystem::path& parent = std::filesystem::temp_directory_path());
     ~TemporaryDirectory();
     TemporaryDirectory(const TemporaryDirectory&) = delete;
     TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;

@@ -60,6 +60,30 @@ TEST(Sandbox, ThePagesProcessRunsUnderBubblewrapInAMountNamespaceOfItsOwnAwayFro
     EXPECT_GT(page_colour_share(x11, notice_band(*page)), 0.8) << "a notice is shown";
 }
 
+// The page is drawn with the notice over the bottom of the window, its process runs unconfined beside the
+// shell, and standard error says why: `cause` and the end of the sentence.
+void expect_unconfined_page(X11Client& x11, const ReleaseRun& application, const std::string& cause,
+                            const std::string& screenshot) {
+    // The notice covers the page's footer line, by which wait_for_page finds the page: the page's top bar is
+    // looked for instead, with the notice over the bottom of the window.
+    const Rect frame = x11.frame(application.window);
+    const Rect top_bar{frame.x, frame.y + 8, frame.width, 30};
+    EXPECT_TRUE(wait_until([&] {
+        return page_colour_share(x11, top_bar) > 0.5 && page_colour_share(x11, notice_band(frame)) < 0.2;
+    }, 60s)) << "no page with a notice below it was drawn; standard error: " << application.standard_error();
+    save_screenshot(x11, frame, screenshot);
+    const pid_t ui = application.process.pid();
+    const auto web = wait_for_web_process(ui);
+    ASSERT_TRUE(web) << "no web process found";
+
+    EXPECT_EQ(parent_of(*web), ui) << "the page's process runs under " << command_name(parent_of(*web));
+    EXPECT_EQ(mount_namespace(*web), mount_namespace(ui));
+    EXPECT_NE(application.standard_error().find("The page runs without its sandbox and can reach all your files: " +
+                                                cause),
+              std::string::npos)
+        << application.standard_error();
+}
+
 // Without bubblewrap (hidden in a mount namespace of the test's own, which needs root) the page still works,
 // and both the window and standard error say that it runs unconfined and why.
 TEST(Sandbox, WithoutBubblewrapTheWindowSaysThePageRunsUnconfinedAndWhy) {
@@ -68,25 +92,25 @@ TEST(Sandbox, WithoutBubblewrapTheWindowSaysThePageRunsUnconfinedAndWhy) {
     X11Client x11(display.name());
     ReleaseRun application(display.name(), x11,
                            {"unshare", "--mount", "sh", "-c", "mount --bind /dev/null /usr/bin/bwrap && exec \"$0\""});
-    // The notice covers the page's footer line, by which wait_for_page finds the page: the page's top bar is
-    // looked for instead, with the notice over the bottom of the window.
-    const Rect frame = x11.frame(application.window);
-    const Rect top_bar{frame.x, frame.y + 8, frame.width, 30};
-    EXPECT_TRUE(wait_until([&] {
-        return page_colour_share(x11, top_bar) > 0.5 && page_colour_share(x11, notice_band(frame)) < 0.2;
-    }, 60s)) << "no page with a notice below it was drawn; standard error: " << application.standard_error();
-    save_screenshot(x11, frame, "unconfined-page-notice.png");
-    const pid_t ui = application.process.pid();
-    const auto web = wait_for_web_process(ui);
-    ASSERT_TRUE(web) << "no web process found";
+    expect_unconfined_page(x11, application, "bubblewrap is not installed (/usr/bin/bwrap is missing).\n",
+                           "unconfined-page-notice.png");
+}
 
-    EXPECT_EQ(parent_of(*web), ui) << "the page's process runs under " << command_name(parent_of(*web));
-    EXPECT_EQ(mount_namespace(*web), mount_namespace(ui));
-    EXPECT_NE(application.standard_error().find(
-                  "The page runs without its sandbox and can reach all your files: bubblewrap is not installed "
-                  "(/usr/bin/bwrap is missing).\n"),
-              std::string::npos)
-        << application.standard_error();
+// A home whose runtime folder lies where the sandbox puts a place of its own (/var/tmp, a link in the sandbox)
+// cannot be laid out there, and WebKit would end the program before its window shows: the window comes up
+// instead, unconfined, and says why.
+TEST(Sandbox, UnderAHomeTheSandboxCannotLayOutTheWindowSaysThePageRunsUnconfinedAndWhy) {
+    VirtualDisplay display;
+    X11Client x11(display.name());
+    const TemporaryDirectory home("/var/tmp");
+    const fs::path runtime = home.path() / "runtime";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    ReleaseRun application(display.name(), x11,
+                           {"env", "HOME=" + home.path().string(), "XDG_RUNTIME_DIR=" + runtime.string()});
+    expect_unconfined_page(x11, application,
+                           "bubblewrap cannot lay out the sandbox around the runtime folder " + runtime.string(),
+                           "unconfined-page-home-in-var-tmp.png");
 }
 
 } // namespace
