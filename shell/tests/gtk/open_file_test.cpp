@@ -1,12 +1,15 @@
 // Opening an audio file with Corvina from the command line (as the desktop's "Open With" does): the file
 // becomes the reference exactly as a drop on the drop zone would make it, a start while Corvina runs hands its
 // file to the running window and ends, and a file that cannot be read gets the notice and changes nothing.
+// Dragging a file from another program onto the window (a real drag, from a drag source window as a file
+// manager offers files) and choosing one in the file chooser load it the same way.
 // The shipped executable on a private X display, driven by real input, against a recording speech server; the
 // tests that need one window per session give the windows a private session bus.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -56,7 +59,7 @@ std::optional<std::string> decoded_field(const RecordedRequest& request, const c
     return std::string(bytes->begin(), bytes->end());
 }
 
-// Types `text` key by key (US layout: the digits, lower-case letters and the URL characters it needs).
+// Types `text` key by key (US layout: letters, digits and the characters of URLs and paths it needs).
 void type_text(X11Client& x11, const std::string& text) {
     for (const char character : text) {
         switch (character) {
@@ -64,7 +67,15 @@ void type_text(X11Client& x11, const std::string& text) {
         case '/': x11.press_keys({"slash"}); break;
         case '.': x11.press_keys({"period"}); break;
         case ' ': x11.press_keys({"space"}); break;
-        default: x11.press_keys({std::string(1, character)}); break;
+        case '-': x11.press_keys({"minus"}); break;
+        case '_': x11.press_keys({"Shift_L", "minus"}); break;
+        default:
+            if (std::isupper(static_cast<unsigned char>(character))) {
+                x11.press_keys({"Shift_L", std::string(1, static_cast<char>(std::tolower(character)))});
+            } else {
+                x11.press_keys({std::string(1, character)});
+            }
+            break;
         }
     }
 }
@@ -351,6 +362,174 @@ TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
     ASSERT_NO_FATAL_FAILURE(start_again_and_expect_hand_over({"voice.wav"}));
     EXPECT_TRUE(request_to("/v1/transcribe")) << "the page did not transcribe the readable file";
     EXPECT_TRUE(drop_zone_settles_unlike(empty_look)) << "the drop zone does not show the reference";
+}
+
+// A file dragged from another program: the drag source stands in for a file manager, at the screen's top-left
+// corner, and real pointer input drags from it onto the page. The files live in the test's home folder, which
+// the page's sandbox does not show.
+class FileDrop : public OpenFile {
+protected:
+    void SetUp() override {
+        OpenFile::SetUp();
+        std::filesystem::create_directories(music);
+    }
+
+    // Starts the drag source offering `offer` (paths, or --text and a text), and waits for its window.
+    void offer(const std::vector<std::string>& offer) {
+        std::vector<std::string> argv{CORVINA_FILE_DRAG_SOURCE};
+        argv.insert(argv.end(), offer.begin(), offer.end());
+        source = std::make_unique<ChildProcess>(argv, environment(), home.path() / "drag-source.stderr");
+        const pid_t pid = source->pid();
+        ASSERT_TRUE(x11->wait_for_window([pid](pid_t owner) { return owner == pid; }, start_timeout))
+            << "the drag source showed no window";
+        std::this_thread::sleep_for(300ms);  // mapped is not yet drawn and taking input
+    }
+
+    // Presses on the drag source, moves the pointer in small steps to (x, y) of the page, and lets go.
+    void drag_to(int x, int y) {
+        constexpr int from_x = 100;
+        constexpr int from_y = 60;
+        constexpr int steps = 40;
+        x11->move_pointer(from_x, from_y);
+        std::this_thread::sleep_for(100ms);
+        x11->press_button();
+        for (int step = 1; step <= steps; ++step) {
+            x11->move_pointer(from_x + (page.x + x - from_x) * step / steps, from_y + (page.y + y - from_y) * step / steps);
+            std::this_thread::sleep_for(20ms);
+        }
+        for (int wiggle = 0; wiggle < 5; ++wiggle) {  // a drop target answers the drag's last movements first
+            x11->move_pointer(page.x + x + wiggle % 2, page.y + y);
+            std::this_thread::sleep_for(50ms);
+        }
+        x11->release_button();
+        std::this_thread::sleep_for(100ms);
+        rest_pointer();
+    }
+
+    // Rests the pointer on the page's bare background, where it changes no element's look.
+    void rest_pointer() {
+        for (int step = 0; step < 3; ++step) {
+            x11->move_pointer(page.x + 50 + step, page.y + page.height / 2);
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    bool transcribed() { return server.received("/v1/transcribe"); }
+
+    const std::filesystem::path music = home.path() / "Music";
+    std::unique_ptr<ChildProcess> source;
+};
+
+// The middle of the drop zone, and a point of the page's bare background beside it, from the page's corner.
+constexpr int drop_zone_middle_x = 460;
+constexpr int drop_zone_middle_y = 140;
+constexpr int beside_drop_zone_x = 100;
+
+TEST_F(FileDrop, ADraggedFileDroppedOnTheDropZoneIsTheReferenceAndIsTranscribed) {
+    const std::string recording = recording_bytes(6);
+    write_text(music / "first voice.wav", recording);
+    write_text(music / "second voice.wav", recording_bytes(7));
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(connect_page());
+    const Image empty_look = drop_zone_look();
+    // Two files: the page takes the first.
+    ASSERT_NO_FATAL_FAILURE(offer({(music / "first voice.wav").string(), (music / "second voice.wav").string()}));
+
+    drag_to(drop_zone_middle_x, drop_zone_middle_y);
+    const auto transcription = request_to("/v1/transcribe");
+    save_screenshot(*x11, page, "file-dropped.png");
+    ASSERT_TRUE(transcription) << "the page did not transcribe the dropped file";
+    EXPECT_EQ(decoded_field(*transcription, "audio_base64"), recording);
+    EXPECT_TRUE(drop_zone_settles_unlike(empty_look)) << "the drop zone does not show the reference";
+    EXPECT_FALSE(notice_shown(*x11, page));
+    std::this_thread::sleep_for(1s);
+    int transcriptions = 0;
+    for (const auto& request : server.requests()) {
+        transcriptions += request.path == "/v1/transcribe" && request.method == "POST";
+    }
+    EXPECT_EQ(transcriptions, 1) << "the drop was loaded more than once";
+}
+
+// Beside the drop zone the page takes no drop: nothing loads, and the window still shows the page, not the file.
+TEST_F(FileDrop, ADraggedFileDroppedBesideTheDropZoneLoadsNothingAndNavigatesNowhere) {
+    write_text(music / "voice.wav", recording_bytes(8));
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(connect_page());
+    const Image empty_look = drop_zone_look();
+    ASSERT_NO_FATAL_FAILURE(offer({(music / "voice.wav").string()}));
+
+    drag_to(beside_drop_zone_x, drop_zone_middle_y);
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(transcribed()) << "the file was loaded";
+    EXPECT_TRUE(drop_zone_look().pixels == empty_look.pixels) << "the drop zone changed";
+    const auto shown = wait_for_page(*x11, window, 5s);
+    EXPECT_TRUE(shown) << "the window no longer shows the page";
+    EXPECT_FALSE(notice_shown(*x11, page));
+}
+
+TEST_F(FileDrop, ADraggedFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
+    std::filesystem::create_directories(music / "a folder.wav");
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(connect_page());
+    const Image empty_look = drop_zone_look();
+    for (const char* unreadable : {"a folder.wav", "vanished.wav"}) {
+        SCOPED_TRACE(unreadable);
+        ASSERT_NO_FATAL_FAILURE(offer({(music / unreadable).string()}));
+
+        drag_to(drop_zone_middle_x, drop_zone_middle_y);
+        EXPECT_TRUE(wait_until([&] { return notice_shown(*x11, page); }, answer_timeout)) << "no notice";
+        save_screenshot(*x11, page, "file-drop-unreadable.png");
+        EXPECT_FALSE(transcribed()) << "something was transcribed";
+        // The notice's close button, at the right end of the bar.
+        x11->move_pointer(page.x + page.width - 25, page.y + page.height - 23);
+        x11->press_button();
+        x11->release_button();
+        ASSERT_TRUE(wait_until([&] { return !notice_shown(*x11, page); }, 10s)) << "the notice did not close";
+        rest_pointer();
+        EXPECT_TRUE(wait_until([&] { return drop_zone_look().pixels == empty_look.pixels; }, 2s))
+            << "the drop zone changed";
+        source.reset();
+    }
+}
+
+// A drag of plain text is the page's business: the shell hands it nothing.
+TEST_F(FileDrop, DraggedTextIsLeftToThePage) {
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(connect_page());
+    const Image empty_look = drop_zone_look();
+    ASSERT_NO_FATAL_FAILURE(offer({"--text", "file:///etc/hostname"}));
+
+    drag_to(drop_zone_middle_x, drop_zone_middle_y);
+    std::this_thread::sleep_for(2s);
+    EXPECT_FALSE(transcribed()) << "something was loaded";
+    EXPECT_FALSE(notice_shown(*x11, page));
+    EXPECT_TRUE(drop_zone_look().pixels == empty_look.pixels) << "the drop zone changed";
+}
+
+// The other way in: a click on the drop zone opens the file chooser, where the path is typed.
+TEST_F(FileDrop, AFileChosenAfterAClickOnTheDropZoneIsTranscribed) {
+    const std::string recording = recording_bytes(9);
+    write_text(music / "chosen.wav", recording);
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(connect_page());
+    const int windows_before = x11->shown_window_count();
+    x11->move_pointer(page.x + drop_zone_middle_x, page.y + drop_zone_middle_y);
+    x11->press_button();
+    x11->release_button();
+    ASSERT_TRUE(wait_until([&] { return x11->shown_window_count() > windows_before; }, answer_timeout))
+        << "no file chooser opened";
+    std::this_thread::sleep_for(1s);  // the chooser takes keys once it is drawn
+
+    // A "/" opens the chooser's location field, which takes the rest of the path once it is shown.
+    type_text(*x11, "/");
+    std::this_thread::sleep_for(1s);
+    type_text(*x11, (music / "chosen.wav").relative_path().string());
+    std::this_thread::sleep_for(300ms);
+    save_screenshot(*x11, {0, 0, VirtualDisplay::width, VirtualDisplay::height}, "file-chooser-path-typed.png");
+    x11->press_keys({"Return"});
+    const auto transcription = request_to("/v1/transcribe");
+    ASSERT_TRUE(transcription) << "the page did not transcribe the chosen file";
+    EXPECT_EQ(decoded_field(*transcription, "audio_base64"), recording);
 }
 
 } // namespace
