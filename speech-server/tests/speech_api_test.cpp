@@ -56,7 +56,7 @@ TEST(SpeechApi, FailuresOfTheRequestOrTheEngineBecomeAnswersWithADetail) {
     };
     const std::vector<Case> cases{
         {"{\"text\": ", nullptr, 400, "not valid JSON"},
-        {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { return fail(ErrorKind::Internal, "flite failed"); },
+        {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { return Error{ErrorKind::Internal, "flite failed"}; },
          500, "flite failed"},
         {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { throw std::bad_alloc(); }, 500,
          "The server failed while answering POST /v1/speech: std::bad_alloc"},

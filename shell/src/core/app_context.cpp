@@ -32,11 +32,10 @@ Result<Version> parse_version(std::string_view text) {
 }
 
 Result<AppContext> assemble_app_context() {
-    auto version = parse_version(app_config.version);
-    if (!version) return Error{version.error()};
+    auto version = TRY(parse_version(app_config.version));
     return AppContext{
         .config = app_config,
-        .version = version.value(),
+        .version = version,
         .pages = PageStore(embedded_pages()),
         .window_icon = default_window_icon(),
     };

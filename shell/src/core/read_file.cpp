@@ -21,12 +21,12 @@ constexpr std::string_view nul_in_path_reason = "file name contained an unexpect
 constexpr std::string_view out_of_memory_reason = "out of memory";
 constexpr std::string_view not_regular_file_reason = "not a regular file";
 
-Error too_large() {
+Error<std::string> too_large() {
     return Error{"larger than the limit of " + std::to_string(max_readable_file_size) + " bytes (" +
                  std::to_string(max_readable_file_size >> 20) + " MiB)"};
 }
 
-Error os_error(int number) { return Error{os_error_text(number)}; }
+Error<std::string> os_error(int number) { return Error{os_error_text(number)}; }
 
 class FileDescriptor {
 public:
@@ -71,12 +71,11 @@ Result<std::string> encode_to_end(int descriptor, std::size_t reported_size) {
     const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[read_chunk_size]);
     std::size_t total = 0;
     for (;;) {
-        const auto filled = fill(descriptor, {chunk.get(), read_chunk_size});
-        if (!filled) return Error{filled.error()};
-        total += filled.value();
+        const auto filled = TRY(fill(descriptor, {chunk.get(), read_chunk_size}));
+        total += filled;
         if (total > max_readable_file_size) return too_large();
-        base64_append(text, {chunk.get(), filled.value()});
-        if (filled.value() < read_chunk_size) return text;
+        base64_append(text, {chunk.get(), filled});
+        if (filled < read_chunk_size) return text;
     }
 }
 

@@ -31,20 +31,19 @@ public:
           m_options(options),
           m_application(std::move(application)) {}
 
-    Result<std::monostate> run() override {
+    Result<void> run() override {
         // Resolved here: a relative path names a file in this process's working directory, also when the
         // running window's process opens it.
         GObjectPtr<GFile> file;
         if (m_options.file_to_open) file = adopt(g_file_new_for_commandline_arg(m_options.file_to_open->c_str()));
-        auto launch = register_application(G_APPLICATION(m_application.get()));
-        if (!launch) return Error{launch.error()};
+        auto launch = TRY(register_application(G_APPLICATION(m_application.get())));
         LaunchCommandLine command_line(file.get());
-        if (launch.value() == Launch::elsewhere) {
+        if (launch == Launch::elsewhere) {
             // Hands the file, or the call to the front, to the window's process; nothing of a window is made here.
             const int status = g_application_run(G_APPLICATION(m_application.get()), command_line.count(),
                                                  command_line.arguments());
             if (status != 0) return Error{"the running Corvina did not take the request"};
-            return std::monostate{};
+            return {};
         }
 
         // The page first: its processes and its request run while the toolkit builds the window.
@@ -52,10 +51,8 @@ public:
         m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
         m_unconfined_notice = confine_web_processes(m_web_context.get());
         if (m_unconfined_notice) g_printerr("%s\n", m_unconfined_notice->c_str());
-        auto page = PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation,
-                                    [this](const std::string& text) { show_notice(text); });
-        if (!page) return Error{page.error()};
-        m_page = std::move(page).value();
+        m_page = TRY(PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation,
+                                     [this](const std::string& text) { show_notice(text); }));
         // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on
         // this process's settings only, so the desktop's theme choice for other programs stays as it is; set
         // once the page is loading, since loading the dark theme's style sheet need not delay it.
@@ -64,7 +61,7 @@ public:
         SignalConnection open(m_application.get(), "open", G_CALLBACK(on_open), this);
         g_application_run(G_APPLICATION(m_application.get()), command_line.count(), command_line.arguments());
         if (m_setup_error) return Error{*m_setup_error};
-        return std::monostate{};
+        return {};
     }
 
 private:
@@ -102,7 +99,7 @@ private:
     }
 
     Result<std::unique_ptr<MainWindow>> open_main_window() {
-        if (auto icon = install_default_window_icon(m_context.window_icon); !icon) return Error{icon.error()};
+        TRY(install_default_window_icon(m_context.window_icon));
         return MainWindow::create(m_application.get(), m_context, m_web_context.get(), *m_page,
                                   m_options.allow_automation);
     }

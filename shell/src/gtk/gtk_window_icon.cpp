@@ -9,7 +9,7 @@
 
 namespace corvina::gtk {
 
-Result<std::monostate> install_default_window_icon(std::span<const std::uint8_t> rgba) {
+Result<void> install_default_window_icon(std::span<const std::uint8_t> rgba) {
     constexpr int bytes_per_pixel = 4;
     constexpr std::size_t expected_size = window_icon_size * window_icon_size * bytes_per_pixel;
     if (rgba.size() != expected_size) {
@@ -21,7 +21,7 @@ Result<std::monostate> install_default_window_icon(std::span<const std::uint8_t>
     auto icon = adopt(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, window_icon_size,
                                                 window_icon_size, window_icon_size * bytes_per_pixel));
     gtk_window_set_default_icon(icon.get());
-    return std::monostate{};
+    return {};
 }
 
 } // namespace corvina::gtk

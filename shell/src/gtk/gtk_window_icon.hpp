@@ -8,6 +8,6 @@
 namespace corvina::gtk {
 
 // Makes the raw RGBA icon the icon of every window created without one of its own.
-Result<std::monostate> install_default_window_icon(std::span<const std::uint8_t> rgba);
+Result<void> install_default_window_icon(std::span<const std::uint8_t> rgba);
 
 } // namespace corvina::gtk

@@ -67,9 +67,7 @@ Result<std::unique_ptr<CommandBridge>> CommandBridge::attach(WebKitWebView* view
                                                              CommandDispatcher dispatcher) {
     std::unique_ptr<CommandBridge> bridge(new CommandBridge(view, std::move(window_label), std::move(dispatcher)));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    auto messages = listen_for_script_messages(content, handler_name, nullptr, on_message, bridge.get());
-    if (!messages) return Error{messages.error()};
-    bridge->m_message = std::move(messages).value();
+    bridge->m_message = TRY(listen_for_script_messages(content, handler_name, nullptr, on_message, bridge.get()));
     // The shell's own scripts call the same commands from their world; the one handler above hears them too.
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name,
                                                                                 shell_script_world)) {

@@ -13,10 +13,8 @@ namespace corvina::gtk {
 Result<std::unique_ptr<DragRegion>> DragRegion::attach(WebKitWebView* view) {
     std::unique_ptr<DragRegion> region(new DragRegion(view));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    auto messages =
-        listen_for_script_messages(content, drag_region_handler, shell_script_world, on_message, region.get());
-    if (!messages) return Error{messages.error()};
-    region->m_message = std::move(messages).value();
+    region->m_message =
+        TRY(listen_for_script_messages(content, drag_region_handler, shell_script_world, on_message, region.get()));
     WebKitUserScript* script = webkit_user_script_new_for_world(
         drag_region_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
         shell_script_world, nullptr, nullptr);

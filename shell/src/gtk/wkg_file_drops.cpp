@@ -44,9 +44,7 @@ std::optional<PagePoint> reported_point(JSCValue* message) {
 Result<std::unique_ptr<FileDrops>> FileDrops::attach(WebKitWebView* view, FileOpener& opener) {
     std::unique_ptr<FileDrops> drops(new FileDrops(view, opener));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    auto messages = listen_for_script_messages(content, file_drop_handler, shell_script_world, on_message, drops.get());
-    if (!messages) return Error{messages.error()};
-    drops->m_message = std::move(messages).value();
+    drops->m_message = TRY(listen_for_script_messages(content, file_drop_handler, shell_script_world, on_message, drops.get()));
     WebKitUserScript* script = webkit_user_script_new_for_world(
         file_drop_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
         shell_script_world, nullptr, nullptr);

@@ -22,16 +22,10 @@ Result<std::unique_ptr<PageView>> PageView::start(WebKitWebContext* web_context,
     page->m_address = std::string(own_origin) + "/" + std::string(config.page);
 
     // All listen before the page loads, so its first script already finds them and no load goes unseen.
-    auto bridge = CommandBridge::attach(page->view(), std::string(config.label), dispatcher);
-    if (!bridge) return Error{bridge.error()};
-    page->m_bridge = std::move(bridge).value();
-    auto drag_region = DragRegion::attach(page->view());
-    if (!drag_region) return Error{drag_region.error()};
-    page->m_drag_region = std::move(drag_region).value();
+    page->m_bridge = TRY(CommandBridge::attach(page->view(), std::string(config.label), dispatcher));
+    page->m_drag_region = TRY(DragRegion::attach(page->view()));
     page->m_file_opener = std::make_unique<FileOpener>(page->view(), std::move(report_open_failure));
-    auto file_drops = FileDrops::attach(page->view(), *page->m_file_opener);
-    if (!file_drops) return Error{file_drops.error()};
-    page->m_file_drops = std::move(file_drops).value();
+    page->m_file_drops = TRY(FileDrops::attach(page->view(), *page->m_file_opener));
 
     webkit_web_view_load_uri(page->view(), page->m_address.c_str());
     return page;

@@ -20,7 +20,7 @@ public:
 
     // Runs the event loop until the last window is gone or the user quits. An error means the
     // configured windows could not be created; the loop has then ended.
-    virtual Result<std::monostate> run() = 0;
+    virtual Result<void> run() = 0;
 };
 
 using ApplicationBuilder =

@@ -22,9 +22,9 @@ using corvina::Result;
 class EndingApplication final : public Application {
 public:
     explicit EndingApplication(std::string setup_error) : m_setup_error(std::move(setup_error)) {}
-    Result<std::monostate> run() override {
+    Result<void> run() override {
         if (!m_setup_error.empty()) return Error{m_setup_error};
-        return std::monostate{};
+        return {};
     }
 
 private:

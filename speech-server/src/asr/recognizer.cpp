@@ -33,11 +33,10 @@ Recognizer::Recognizer(RecognizerOptions options) : m_options(std::move(options)
 Recognizer::~Recognizer() = default;
 
 Result<std::unique_ptr<Recognizer>> Recognizer::load(const RecognizerOptions& options) {
-    auto decoder = make_decoder(options);
-    if (!decoder) return Unexpected{decoder.error()};
+    auto decoder = TRY(make_decoder(options));
     std::unique_ptr<Recognizer> recognizer(new Recognizer(options));
     recognizer->m_created = 1;
-    recognizer->m_idle.push_back(std::move(decoder).value());
+    recognizer->m_idle.push_back(std::move(decoder));
     return recognizer;
 }
 
@@ -47,7 +46,7 @@ Result<std::unique_ptr<Recognizer::Decoder>> Recognizer::make_decoder(const Reco
     const auto dictionary = options.model_dir / "cmudict-en-us.dict";
     for (const auto& part : {acoustic_model, language_model, dictionary}) {
         std::error_code error;
-        if (!std::filesystem::exists(part, error)) return Unexpected{"speech model part missing: " + part.string()};
+        if (!std::filesystem::exists(part, error)) return Error{"speech model part missing: " + part.string()};
     }
     // Whole utterances are decoded in one call, which normalises the cepstra over the utterance itself
     // (no state carried over from earlier requests). The second and third search passes cost CPU and,
@@ -55,9 +54,9 @@ Result<std::unique_ptr<Recognizer::Decoder>> Recognizer::make_decoder(const Reco
     std::unique_ptr<cmd_ln_t, ConfigDeleter> config(cmd_ln_init(
         nullptr, ps_args(), TRUE, "-hmm", acoustic_model.c_str(), "-lm", language_model.c_str(), "-dict",
         dictionary.c_str(), "-fwdflat", "no", "-bestpath", "no", "-logfn", "/dev/null", nullptr));
-    if (!config) return Unexpected{std::string("speech model configuration refused")};
+    if (!config) return Error{std::string("speech model configuration refused")};
     std::unique_ptr<ps_decoder_t, DecoderDeleter> decoder(ps_init(config.get()));
-    if (!decoder) return Unexpected{"speech model could not be loaded from " + options.model_dir.string()};
+    if (!decoder) return Error{"speech model could not be loaded from " + options.model_dir.string()};
     return std::make_unique<Decoder>(Decoder{std::move(decoder)});
 }
 
@@ -90,7 +89,7 @@ void Recognizer::release(std::unique_ptr<Decoder> decoder) {
 
 SpeechResult<std::string> Recognizer::transcribe(std::span<const float> samples) {
     auto acquired = acquire();
-    if (!acquired) return fail(ErrorKind::Unavailable, "Transcription is unavailable: " + acquired.error());
+    if (!acquired) return Error{ErrorKind::Unavailable, "Transcription is unavailable: " + acquired.error()};
     auto decoder = std::move(acquired).value();
     ps_decoder_t* ps = decoder->handle.get();
 
@@ -103,7 +102,7 @@ SpeechResult<std::string> Recognizer::transcribe(std::span<const float> samples)
     }
     if (const char* hypothesis = decoded ? ps_get_hyp(ps, nullptr) : nullptr) text = hypothesis;
     release(std::move(decoder));
-    if (!decoded) return fail(ErrorKind::Internal, "The recogniser failed on this audio");
+    if (!decoded) return Error{ErrorKind::Internal, "The recogniser failed on this audio"};
     return text;
 }
 

@@ -29,13 +29,13 @@ std::string ffmpeg_message(int code) {
     return text;
 }
 
-Unexpected<SpeechError> undecodable(const std::string& reason) {
-    return fail(ErrorKind::UndecodableAudio, "Cannot decode the audio: " + reason);
+Error<SpeechError> undecodable(const std::string& reason) {
+    return Error{ErrorKind::UndecodableAudio, "Cannot decode the audio: " + reason};
 }
 
-Unexpected<SpeechError> too_long(double max_seconds) {
-    return fail(ErrorKind::TooLarge,
-                "The audio is longer than the limit of " + std::to_string(int(max_seconds)) + " s");
+Error<SpeechError> too_long(double max_seconds) {
+    return Error{ErrorKind::TooLarge,
+                "The audio is longer than the limit of " + std::to_string(int(max_seconds)) + " s"};
 }
 
 // The request's bytes, read and sought by FFmpeg through a custom I/O context.
@@ -88,9 +88,9 @@ public:
 
     SpeechResult<MonoAudio> run() {
         if (m_reader.file.empty()) return undecodable("the file is empty");
-        if (auto opened = open_container(); !opened) return Unexpected{std::move(opened).error()};
-        if (auto opened = open_codec(); !opened) return Unexpected{std::move(opened).error()};
-        if (auto decoded = decode_all(); !decoded) return Unexpected{std::move(decoded).error()};
+        TRY(open_container());
+        TRY(open_codec());
+        TRY(decode_all());
         if (m_output.samples.empty()) return undecodable("the file holds no audio samples");
         return std::move(m_output);
     }
@@ -100,12 +100,12 @@ private:
 
     Step open_container() {
         auto* buffer = static_cast<std::uint8_t*>(av_malloc(io_buffer_size));
-        if (!buffer) return fail(ErrorKind::Internal, "Out of memory");
+        if (!buffer) return Error{ErrorKind::Internal, "Out of memory"};
         m_io.reset(avio_alloc_context(buffer, io_buffer_size, 0, &m_reader, &MemoryReader::read, nullptr,
                                       &MemoryReader::seek));
         if (!m_io) {
             av_free(buffer);
-            return fail(ErrorKind::Internal, "Out of memory");
+            return Error{ErrorKind::Internal, "Out of memory"};
         }
 
         const AVInputFormat* container = nullptr;
@@ -115,7 +115,7 @@ private:
             return undecodable(std::string("the format \"") + container->name + "\" is not accepted");
 
         AVFormatContext* format = avformat_alloc_context();
-        if (!format) return fail(ErrorKind::Internal, "Out of memory");
+        if (!format) return Error{ErrorKind::Internal, "Out of memory"};
         format->pb = m_io.get();
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
         format->io_open = &refuse_nested_open;
@@ -138,7 +138,7 @@ private:
         m_stream_index = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (m_stream_index < 0 || !codec) return undecodable("the file has no audio stream that can be decoded");
         m_codec.reset(avcodec_alloc_context3(codec));
-        if (!m_codec) return fail(ErrorKind::Internal, "Out of memory");
+        if (!m_codec) return Error{ErrorKind::Internal, "Out of memory"};
         if (int error = avcodec_parameters_to_context(m_codec.get(), m_format->streams[m_stream_index]->codecpar);
             error < 0)
             return undecodable(ffmpeg_message(error));
@@ -152,7 +152,7 @@ private:
         ffmpeg::Packet packet(av_packet_alloc());
         m_frame.reset(av_frame_alloc());
         m_converted.reset(av_frame_alloc());
-        if (!packet || !m_frame || !m_converted) return fail(ErrorKind::Internal, "Out of memory");
+        if (!packet || !m_frame || !m_converted) return Error{ErrorKind::Internal, "Out of memory"};
 
         while (av_read_frame(m_format.get(), packet.get()) >= 0) {
             Step step = true;
@@ -189,7 +189,7 @@ private:
             return undecodable("a sample rate of " + std::to_string(input->sample_rate) +
                                " Hz is not supported (at most " + std::to_string(max_input_sample_rate) + " Hz)");
         if (!m_resampler) m_resampler.reset(swr_alloc());
-        if (!m_resampler) return fail(ErrorKind::Internal, "Out of memory");
+        if (!m_resampler) return Error{ErrorKind::Internal, "Out of memory"};
 
         prepare_output_frame();
         int result = swr_convert_frame(m_resampler.get(), m_converted.get(), input);

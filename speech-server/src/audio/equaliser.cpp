@@ -16,8 +16,8 @@ extern "C" {
 namespace corvina::speech {
 namespace {
 
-Unexpected<SpeechError> equaliser_failed(const std::string& what) {
-    return fail(ErrorKind::Internal, "FFmpeg's equaliser " + what);
+Error<SpeechError> equaliser_failed(const std::string& what) {
+    return Error{ErrorKind::Internal, "FFmpeg's equaliser " + what};
 }
 
 // "firequalizer=gain_entry='entry(100,-2.5);entry(250,1.0)':zero_phase=on,aformat=sample_fmts=flt"
@@ -63,7 +63,7 @@ Result<ffmpeg::FilterGraph> build_graph(const std::string& description, int samp
 
 SpeechResult<MonoAudio> equalise(const MonoAudio& audio, const std::vector<GainPoint>& curve) {
     if (curve.empty() || audio.samples.empty()) return audio;
-    if (audio.samples.size() > std::size_t(INT_MAX)) return fail(ErrorKind::TooLarge, "The audio is too long to equalise");
+    if (audio.samples.size() > std::size_t(INT_MAX)) return Error{ErrorKind::TooLarge, "The audio is too long to equalise"};
     AVFilterContext* source = nullptr;
     AVFilterContext* sink = nullptr;
     auto graph = build_graph(filter_description(curve), audio.sample_rate, source, sink);

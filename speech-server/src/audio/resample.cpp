@@ -8,8 +8,8 @@
 namespace corvina::speech {
 namespace {
 
-Unexpected<SpeechError> resampler_failed(const std::string& what) {
-    return fail(ErrorKind::Internal, "FFmpeg's resampler " + what);
+Error<SpeechError> resampler_failed(const std::string& what) {
+    return Error{ErrorKind::Internal, "FFmpeg's resampler " + what};
 }
 
 // Room for `count` output samples, or nothing when FFmpeg reports an error (a negative count).
@@ -24,7 +24,7 @@ SpeechResult<MonoAudio> resample(const MonoAudio& audio, int sample_rate) {
     if (audio.sample_rate == sample_rate || audio.samples.empty())
         return MonoAudio{.samples = audio.samples, .sample_rate = sample_rate};
     if (audio.samples.size() > std::size_t(INT_MAX))
-        return fail(ErrorKind::TooLarge, "The audio holds too many samples to change its rate");
+        return Error{ErrorKind::TooLarge, "The audio holds too many samples to change its rate"};
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     SwrContext* raw = nullptr;

@@ -24,8 +24,11 @@ struct SpeechError {
 template <class T>
 using SpeechResult = Result<T, SpeechError>;
 
-inline Unexpected<SpeechError> fail(ErrorKind kind, std::string detail) {
-    return Unexpected{SpeechError{kind, std::move(detail)}};
-}
-
 } // namespace corvina::speech
+
+namespace corvina {
+
+// A speech failure is spelt like any other: `return Error{ErrorKind::Busy, "detail"};`.
+Error(speech::ErrorKind, std::string) -> Error<speech::SpeechError>;
+
+} // namespace corvina

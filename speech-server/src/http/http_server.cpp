@@ -41,7 +41,7 @@ Result<int> HttpServer::bind() {
     // The system's widest listen queue: in a burst, connections beyond it would be dropped.
     if (!error) m_acceptor.listen(asio::socket_base::max_listen_connections, error);
     if (error)
-        return Unexpected{"cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) +
+        return Error{"cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) +
                           " (address in use, or not an address of this machine)"};
     const int port = m_acceptor.local_endpoint().port();
     m_guard.emplace(m_cors, m_options.host, m_options.allowed_hosts, port);

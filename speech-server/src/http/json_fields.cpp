@@ -2,14 +2,14 @@
 
 namespace corvina::speech {
 
-Unexpected<SpeechError> invalid_field(std::string_view name, std::string_view problem) {
-    return fail(ErrorKind::InvalidField, "Field \"" + std::string(name) + "\" " + std::string(problem));
+Error<SpeechError> invalid_field(std::string_view name, std::string_view problem) {
+    return Error{ErrorKind::InvalidField, "Field \"" + std::string(name) + "\" " + std::string(problem)};
 }
 
 SpeechResult<nlohmann::json> parse_json_object(std::string_view body) {
     nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-    if (value.is_discarded()) return fail(ErrorKind::MalformedRequest, "The request body is not valid JSON");
-    if (!value.is_object()) return fail(ErrorKind::MalformedRequest, "The request body must be a JSON object");
+    if (value.is_discarded()) return Error{ErrorKind::MalformedRequest, "The request body is not valid JSON"};
+    if (!value.is_object()) return Error{ErrorKind::MalformedRequest, "The request body must be a JSON object"};
     return value;
 }
 
@@ -20,10 +20,9 @@ const nlohmann::json* JsonFields::find(std::string_view name) const {
 }
 
 SpeechResult<std::string> JsonFields::required_string(std::string_view name) const {
-    auto value = optional_string(name);
-    if (!value) return Unexpected{std::move(value).error()};
-    if (!*value) return invalid_field(name, "is required");
-    return std::move(**value);
+    auto value = TRY(optional_string(name));
+    if (!value) return invalid_field(name, "is required");
+    return std::move(*value);
 }
 
 SpeechResult<std::optional<std::string>> JsonFields::optional_string(std::string_view name) const {

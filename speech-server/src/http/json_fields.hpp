@@ -30,6 +30,6 @@ private:
     const nlohmann::json& m_object;
 };
 
-Unexpected<SpeechError> invalid_field(std::string_view name, std::string_view problem);
+Error<SpeechError> invalid_field(std::string_view name, std::string_view problem);
 
 } // namespace corvina::speech

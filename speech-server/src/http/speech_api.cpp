@@ -30,7 +30,7 @@ std::string_view trimmed(std::string_view text) {
 
 SpeechResult<std::vector<std::uint8_t>> audio_field(std::string_view name, const std::string& text) {
     auto bytes = base64_decode(text);
-    if (!bytes) return fail(ErrorKind::MalformedRequest, "Field \"" + std::string(name) + "\" is not valid base64");
+    if (!bytes) return Error{ErrorKind::MalformedRequest, "Field \"" + std::string(name) + "\" is not valid base64"};
     return std::move(*bytes);
 }
 
@@ -40,56 +40,45 @@ SpeechResult<std::vector<std::uint8_t>> audio_field(std::string_view name, const
 SpeechResult<nlohmann::json> parse_body(std::string body) { return parse_json_object(body); }
 
 SpeechResult<std::vector<std::uint8_t>> read_transcription_request(std::string body) {
-    const auto object = parse_body(std::move(body));
-    if (!object) return Unexpected{object.error()};
-    const auto encoded = JsonFields(*object).required_string("audio_base64");
-    if (!encoded) return Unexpected{encoded.error()};
-    return audio_field("audio_base64", *encoded);
+    const auto object = TRY(parse_body(std::move(body)));
+    const auto encoded = TRY(JsonFields(object).required_string("audio_base64"));
+    return audio_field("audio_base64", encoded);
 }
 
 // The whole synthesis record, checked field by field before any work starts.
 SpeechResult<SpeechRequest> read_speech_fields(const JsonFields& fields) {
     SpeechRequest request;
-    auto text = fields.required_string("text");
-    if (!text) return Unexpected{std::move(text).error()};
-    request.text = std::string(trimmed(*text));
+    auto text = TRY(fields.required_string("text"));
+    request.text = std::string(trimmed(text));
     if (request.text.empty()) return invalid_field("text", "must not be empty");
     if (utf8_length(request.text) > SpeechApi::max_text_characters)
         return invalid_field("text", "is longer than " + std::to_string(SpeechApi::max_text_characters) + " characters");
 
-    auto prompt_audio = fields.optional_string("prompt_audio_base64");
-    if (!prompt_audio) return Unexpected{std::move(prompt_audio).error()};
-    auto reference_audio = fields.optional_string("reference_audio_base64");
-    if (!reference_audio) return Unexpected{std::move(reference_audio).error()};
-    auto prompt_text = fields.optional_string("prompt_text");
-    if (!prompt_text) return Unexpected{std::move(prompt_text).error()};
-    request.reference_text = prompt_text->value_or("");
+    auto prompt_audio = TRY(fields.optional_string("prompt_audio_base64"));
+    auto reference_audio = TRY(fields.optional_string("reference_audio_base64"));
+    auto prompt_text = TRY(fields.optional_string("prompt_text"));
+    request.reference_text = prompt_text.value_or("");
 
     for (const char* name : {"cfg_value", "inference_timesteps"}) {
-        if (auto number = fields.optional_number(name); !number) return Unexpected{std::move(number).error()};
+        TRY(fields.optional_number(name));
     }
     for (const char* name : {"normalize_text", "denoise_conditioning_audio", "retry_badcase"}) {
-        if (auto flag = fields.optional_bool(name); !flag) return Unexpected{std::move(flag).error()};
+        TRY(fields.optional_bool(name));
     }
     request.normalize_text = fields.optional_bool("normalize_text")->value_or(true);
     request.denoise_reference = fields.optional_bool("denoise_conditioning_audio")->value_or(false);
 
-    auto format = fields.optional_string("response_format");
-    if (!format) return Unexpected{std::move(format).error()};
-    if (format->value_or("base64") != "base64") return invalid_field("response_format", "must be \"base64\"");
+    auto format = TRY(fields.optional_string("response_format"));
+    if (format.value_or("base64") != "base64") return invalid_field("response_format", "must be \"base64\"");
 
     // The reference audio is the voice to match; the prompt audio is the same recording for clients
     // that send one field only. Both must be valid base64 when present.
     std::optional<std::vector<std::uint8_t>> prompt_bytes;
-    if (*prompt_audio && (!*reference_audio || **reference_audio != **prompt_audio)) {
-        auto bytes = audio_field("prompt_audio_base64", **prompt_audio);
-        if (!bytes) return Unexpected{std::move(bytes).error()};
-        prompt_bytes = std::move(*bytes);
+    if (prompt_audio && (!reference_audio || *reference_audio != *prompt_audio)) {
+        prompt_bytes = TRY(audio_field("prompt_audio_base64", *prompt_audio));
     }
-    if (*reference_audio) {
-        auto bytes = audio_field("reference_audio_base64", **reference_audio);
-        if (!bytes) return Unexpected{std::move(bytes).error()};
-        request.reference = std::move(*bytes);
+    if (reference_audio) {
+        request.reference = TRY(audio_field("reference_audio_base64", *reference_audio));
     } else {
         request.reference = std::move(prompt_bytes);
     }
@@ -112,9 +101,8 @@ std::optional<Answer> failure_of(HeavyEndpoint endpoint, Work work) {
 }
 
 SpeechResult<SpeechRequest> read_speech_request(std::string body) {
-    const auto object = parse_body(std::move(body));
-    if (!object) return Unexpected{object.error()};
-    return read_speech_fields(JsonFields(*object));
+    const auto object = TRY(parse_body(std::move(body)));
+    return read_speech_fields(JsonFields(object));
 }
 
 } // namespace

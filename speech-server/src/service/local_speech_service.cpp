@@ -33,20 +33,17 @@ LocalSpeechService::LocalSpeechService(std::unique_ptr<Recognizer> recognizer, R
 LocalSpeechService::~LocalSpeechService() { m_prepared.wait(); }
 
 SpeechResult<Transcript> LocalSpeechService::transcribe(std::span<const std::uint8_t> audio_file) {
-    if (!m_recognizer) return fail(ErrorKind::Unavailable, transcription_unavailable);
-    auto audio = decode_audio(audio_file, {.sample_rate = Recognizer::sample_rate, .max_seconds = max_audio_seconds});
-    if (!audio) return Unexpected{std::move(audio).error()};
-    auto text = m_recognizer->transcribe(audio->samples);
-    if (!text) return Unexpected{std::move(text).error()};
-    return Transcript{std::move(*text), Recognizer::language};
+    if (!m_recognizer) return Error{ErrorKind::Unavailable, transcription_unavailable};
+    auto audio = TRY(decode_audio(audio_file, {.sample_rate = Recognizer::sample_rate, .max_seconds = max_audio_seconds}));
+    auto text = TRY(m_recognizer->transcribe(audio.samples));
+    return Transcript{std::move(text), Recognizer::language};
 }
 
 SpeechResult<ReferenceVoice> LocalSpeechService::voice_for(std::span<const std::uint8_t> reference,
                                                            const ReferenceCache::Analysis& analysis) {
     if (auto known = m_voices.find(reference, analysis)) return std::move(*known);
-    auto audio = decode_audio(reference, {.sample_rate = SpectralFrames::sample_rate, .max_seconds = max_audio_seconds});
-    if (!audio) return Unexpected{std::move(audio).error()};
-    auto voice = m_synthesizer.match(std::move(*audio), analysis.denoised, analysis.words);
+    auto audio = TRY(decode_audio(reference, {.sample_rate = SpectralFrames::sample_rate, .max_seconds = max_audio_seconds}));
+    auto voice = m_synthesizer.match(std::move(audio), analysis.denoised, analysis.words);
     if (voice) m_voices.store(reference, analysis, *voice);
     return voice;
 }
@@ -55,18 +52,14 @@ SpeechResult<SynthesizedSpeech> LocalSpeechService::synthesise(const SpeechReque
     const std::string text = request.normalize_text ? collapse_white_space(request.text) : request.text;
     std::optional<ReferenceVoice> voice;
     if (request.reference) {
-        auto matched = voice_for(*request.reference, {.denoised = request.denoise_reference, .words = request.reference_text});
-        if (!matched) return Unexpected{std::move(matched).error()};
-        voice = std::move(*matched);
+        voice = TRY(voice_for(*request.reference, {.denoised = request.denoise_reference, .words = request.reference_text}));
     }
-    auto speech = m_synthesizer.speak_as(text, voice ? &*voice : nullptr);
-    if (!speech) return Unexpected{std::move(speech).error()};
-    auto wav = encode_wav_pcm16(speech->audio.samples, speech->audio.sample_rate);
-    if (!wav) return Unexpected{std::move(wav).error()};
-    return SynthesizedSpeech{.wav = std::move(*wav),
-                             .backend = std::move(speech->backend),
+    auto speech = TRY(m_synthesizer.speak_as(text, voice ? &*voice : nullptr));
+    auto wav = TRY(encode_wav_pcm16(speech.audio.samples, speech.audio.sample_rate));
+    return SynthesizedSpeech{.wav = std::move(wav),
+                             .backend = std::move(speech.backend),
                              .device = device,
-                             .sample_rate = speech->audio.sample_rate};
+                             .sample_rate = speech.audio.sample_rate};
 }
 
 } // namespace corvina::speech

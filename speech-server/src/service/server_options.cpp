@@ -11,7 +11,7 @@ Result<long> whole_number(std::string_view flag, std::string_view text, long low
     long value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest)
-        return Unexpected{std::string(flag) + " needs a number from " + std::to_string(lowest) + " to " +
+        return Error{std::string(flag) + " needs a number from " + std::to_string(lowest) + " to " +
                           std::to_string(highest) + ", not \"" + std::string(text) + "\""};
     return value;
 }
@@ -27,41 +27,37 @@ Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
         const bool takes_value = flag == "--host" || flag == "--port" || flag == "--max-body-mb" ||
                                  flag == "--allow-origin" || flag == "--asr-model" || flag == "--jobs" ||
                                  flag == "--allow-host" || flag == "--client-timeout";
-        if (!takes_value) return Unexpected{"unknown option \"" + std::string(flag) + "\" (see --help)"};
-        if (i + 1 >= argc) return Unexpected{std::string(flag) + " needs a value"};
+        if (!takes_value) return Error{"unknown option \"" + std::string(flag) + "\" (see --help)"};
+        if (i + 1 >= argc) return Error{std::string(flag) + " needs a value"};
         const std::string_view value = argv[++i];
 
         if (flag == "--host") {
-            if (value.empty()) return Unexpected{std::string("--host needs an address")};
+            if (value.empty()) return Error{std::string("--host needs an address")};
             options.host = value;
         } else if (flag == "--port") {
-            auto port = whole_number(flag, value, 0, 65535);
-            if (!port) return Unexpected{port.error()};
-            options.port = int(*port);
+            auto port = TRY(whole_number(flag, value, 0, 65535));
+            options.port = int(port);
         } else if (flag == "--max-body-mb") {
-            auto megabytes = whole_number(flag, value, 1, 4096);
-            if (!megabytes) return Unexpected{megabytes.error()};
-            options.max_body_bytes = std::size_t(*megabytes) << 20;
+            auto megabytes = TRY(whole_number(flag, value, 1, 4096));
+            options.max_body_bytes = std::size_t(megabytes) << 20;
         } else if (flag == "--allow-origin") {
             if (value.empty() || value.back() == '/')
-                return Unexpected{"--allow-origin needs an origin such as http://localhost:3000 (no path, no trailing "
+                return Error{"--allow-origin needs an origin such as http://localhost:3000 (no path, no trailing "
                                   "slash), not \"" + std::string(value) + "\""};
             options.allowed_origins.emplace_back(value);
         } else if (flag == "--allow-host") {
             if (value.empty() || value.find_first_of(":/ ") != std::string_view::npos)
-                return Unexpected{"--allow-host needs a host name such as corvina.local (no port, no scheme), not \"" +
+                return Error{"--allow-host needs a host name such as corvina.local (no port, no scheme), not \"" +
                                   std::string(value) + "\""};
             options.allowed_hosts.emplace_back(value);
         } else if (flag == "--client-timeout") {
-            auto seconds = whole_number(flag, value, 1, 3600);
-            if (!seconds) return Unexpected{seconds.error()};
-            options.client_timeout_seconds = int(*seconds);
+            auto seconds = TRY(whole_number(flag, value, 1, 3600));
+            options.client_timeout_seconds = int(seconds);
         } else if (flag == "--asr-model") {
             options.asr_model_dir = std::string(value);
         } else {
-            auto jobs = whole_number(flag, value, 1, 64);
-            if (!jobs) return Unexpected{jobs.error()};
-            options.heavy_jobs = int(*jobs);
+            auto jobs = TRY(whole_number(flag, value, 1, 64));
+            options.heavy_jobs = int(jobs);
         }
     }
     return CommandLine{options};

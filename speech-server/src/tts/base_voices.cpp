@@ -44,7 +44,7 @@ public:
         std::lock_guard lock(engine_mutex);
         const auto voice = m_voices.find(voice_name);
         if (voice == m_voices.end() || !voice->second.handle)
-            return fail(ErrorKind::Internal, "flite has no voice " + std::string(voice_name));
+            return Error{ErrorKind::Internal, "flite has no voice " + std::string(voice_name)};
         cst_features* features = voice->second.handle->features;
         // The voices are shared, so every call sets (or clears) all of the style it depends on.
         set_or_remove(features, "int_f0_target_mean", style.pitch_mean_hz);
@@ -52,7 +52,7 @@ public:
         feat_set_float(features, "duration_stretch", style.duration_stretch);
         std::srand(excitation_seed);
         cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
-        if (!wave) return fail(ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name));
+        if (!wave) return Error{ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name)};
         MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
                         .sample_rate = wave->sample_rate};
         for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float_from_pcm16(wave->samples[i]);
@@ -106,17 +106,17 @@ public:
 
     SpeechResult<MonoAudio> speak(const std::string& voice_name, const std::string& text, float duration_stretch) {
         std::lock_guard lock(engine_mutex);
-        if (!m_ready) return fail(ErrorKind::Internal, "espeak-ng could not be initialised");
+        if (!m_ready) return Error{ErrorKind::Internal, "espeak-ng could not be initialised"};
         if (espeak_ng_SetVoiceByName(voice_name.c_str()) != ENS_OK)
-            return fail(ErrorKind::Internal, "espeak-ng has no voice " + voice_name);
+            return Error{ErrorKind::Internal, "espeak-ng has no voice " + voice_name};
         espeak_SetParameter(espeakRATE, int(std::lround(default_words_per_minute / duration_stretch)), 0);
         m_samples.clear();
         // Without this check a failed synthesis would look like a text with nothing to speak.
         const espeak_ERROR spoken =
             espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, this);
         if (spoken != EE_OK || espeak_Synchronize() != EE_OK)
-            return fail(ErrorKind::Internal, "espeak-ng could not speak the text with voice " + voice_name + " (error " +
-                                                 std::to_string(int(spoken)) + ")");
+            return Error{ErrorKind::Internal, "espeak-ng could not speak the text with voice " + voice_name + " (error " +
+                                                 std::to_string(int(spoken)) + ")"};
         return MonoAudio{.samples = std::move(m_samples), .sample_rate = espeak_ng_GetSampleRate()};
     }
 

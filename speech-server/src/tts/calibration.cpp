@@ -24,33 +24,27 @@ constexpr std::array target_semitones{-7.0f, -3.5f, 0.0f, 3.5f, 7.0f};
 constexpr std::array asked_deviations{0.15f, 0.3f, largest_asked_deviation};
 
 SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
-    const auto own = speak(voice, english, calibration_text);
-    if (!own) return Unexpected{own.error()};
-    auto profile = analyse_voice(*own);
-    if (!profile) return Unexpected{profile.error()};
-    CalibratedVoice calibrated{voice, std::move(*profile), {}};
+    const auto own = TRY(speak(voice, english, calibration_text));
+    auto profile = TRY(analyse_voice(own));
+    CalibratedVoice calibrated{voice, std::move(profile), {}};
     // The voice's rate from the syllables it was given, truer than any estimate from the sound alone.
-    if (const double seconds = speaking_seconds(own->samples, own->sample_rate); seconds > 0.0)
+    if (const double seconds = speaking_seconds(own.samples, own.sample_rate); seconds > 0.0)
         calibrated.profile.syllable_rate = float(count_syllables(calibration_text) / seconds);
     const auto own_pitch = calibrated.profile.median_pitch_hz;
     if (!voice.takes_pitch_target || !own_pitch) return calibrated;
     for (const float semitones : target_semitones) {
         const float asked_hz = *own_pitch * std::exp2(semitones / 12.0f);
-        const auto targeted = speak(voice, english, response_text,
-                                    {.pitch_mean_hz = asked_hz, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f});
-        if (!targeted) return Unexpected{targeted.error()};
-        const auto heard = median_pitch_of(*targeted);
-        if (!heard) return Unexpected{heard.error()};
-        if (*heard) calibrated.pitch_response.centre.asked_heard.emplace_back(asked_hz, **heard);
+        const auto targeted = TRY(speak(voice, english, response_text,
+                                    {.pitch_mean_hz = asked_hz, .pitch_stddev_hz = std::nullopt, .duration_stretch = 1.0f}));
+        const auto heard = TRY(median_pitch_of(targeted));
+        if (heard) calibrated.pitch_response.centre.asked_heard.emplace_back(asked_hz, *heard);
     }
     // How much a voice moves its pitch differs from sentence to sentence, so all of them are spoken.
     for (const float deviation : asked_deviations) {
-        const auto moving = speak(voice, english, calibration_text,
-                                  {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = *own_pitch * deviation, .duration_stretch = 1.0f});
-        if (!moving) return Unexpected{moving.error()};
-        const auto track = pitch_track_of(*moving);
-        if (!track) return Unexpected{track.error()};
-        if (const auto heard = spread_of_voiced(*track); heard && *heard > 0.0f)
+        const auto moving = TRY(speak(voice, english, calibration_text,
+                                  {.pitch_mean_hz = *own_pitch, .pitch_stddev_hz = *own_pitch * deviation, .duration_stretch = 1.0f}));
+        const auto track = TRY(pitch_track_of(moving));
+        if (const auto heard = spread_of_voiced(track); heard && *heard > 0.0f)
             calibrated.pitch_response.movement.asked_heard.emplace_back(deviation, *heard);
     }
     return calibrated;
@@ -61,9 +55,8 @@ SpeechResult<CalibratedVoice> calibrate(const BaseVoice& voice) {
 SpeechResult<std::vector<CalibratedVoice>> calibrate_base_voices() {
     std::vector<CalibratedVoice> voices;
     for (const BaseVoice& voice : base_voices) {
-        auto calibrated = calibrate(voice);
-        if (!calibrated) return Unexpected{std::move(calibrated).error()};
-        voices.push_back(std::move(*calibrated));
+        auto calibrated = TRY(calibrate(voice));
+        voices.push_back(std::move(calibrated));
     }
     return voices;
 }

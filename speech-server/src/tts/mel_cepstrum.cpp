@@ -132,8 +132,7 @@ void stretch(std::span<const float> power, float scale, std::span<float> out) {
 } // namespace
 
 Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced) {
-    auto periodogram = Periodogram::create(int(frame_length), fft_size);
-    if (!periodogram) return Error{periodogram.error()};
+    auto periodogram = TRY(Periodogram::create(int(frame_length), fft_size));
     SpectralFrames frames;
     std::vector<float> emphasised(frame_length);
     for (std::size_t frame = 0; frame < voiced.size(); ++frame) {
@@ -141,7 +140,7 @@ Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::
         if (!voiced[frame] || start + frame_length > samples.size()) continue;
         for (std::size_t i = 0; i < emphasised.size(); ++i)
             emphasised[i] = samples[start + i] - (start + i > 0 ? pre_emphasis * samples[start + i - 1] : 0.0f);
-        const auto power = (*periodogram)->of(emphasised);
+        const auto power = (periodogram)->of(emphasised);
         frames.power.insert(frames.power.end(), power.begin(), power.end());
     }
     return frames;

@@ -24,8 +24,8 @@ SpeechResult<MonoAudio> suppress_noise(MonoAudio audio) {
     std::unique_ptr<SpeexPreprocessState, PreprocessDeleter> state(
         speex_preprocess_state_init(frame_length, audio.sample_rate));
     if (!state)
-        return fail(ErrorKind::Internal,
-                    "The Speex noise suppressor could not be set up for " + std::to_string(audio.sample_rate) + " Hz");
+        return Error{ErrorKind::Internal,
+                    "The Speex noise suppressor could not be set up for " + std::to_string(audio.sample_rate) + " Hz"};
     int enabled = 1, suppression = suppression_db;
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_DENOISE, &enabled);
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);

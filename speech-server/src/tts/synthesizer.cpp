@@ -49,8 +49,8 @@ std::optional<float> rate_of_words(std::string_view words, const MonoAudio& refe
     return rate;
 }
 
-Unexpected<SpeechError> nothing_to_say() {
-    return fail(ErrorKind::InvalidField, "The text holds nothing that can be spoken");
+Error<SpeechError> nothing_to_say() {
+    return Error{ErrorKind::InvalidField, "The text holds nothing that can be spoken"};
 }
 
 std::string formatted(const char* format, double value) {
@@ -82,48 +82,39 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
 
 } // namespace
 
-const SpeechResult<std::vector<CalibratedVoice>>& Synthesizer::calibrated_voices() {
+SpeechResult<std::span<const CalibratedVoice>> Synthesizer::calibrated_voices() {
     std::call_once(m_calibrated, [this] { m_voices.emplace(calibrate_base_voices()); });
-    return *m_voices;
+    if (!*m_voices) return Error{m_voices->error()};
+    return std::span<const CalibratedVoice>(**m_voices);
 }
 
 SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise, std::string_view words) {
     ++m_references_analysed;
     // The pitch is read from the reference as recorded: the tracker copes with noise, while the
     // suppressor takes part of a short clip's voice for noise (a woman's 1 s clip read 25 % low after it).
-    const auto recorded_pitch = pitch_track_of(reference);
-    if (!recorded_pitch) return Unexpected{recorded_pitch.error()};
+    const auto recorded_pitch = TRY(pitch_track_of(reference));
     if (denoise) {
-        auto denoised = suppress_noise(std::move(reference));
-        if (!denoised) return Unexpected{std::move(denoised).error()};
-        reference = std::move(*denoised);
+        reference = TRY(suppress_noise(std::move(reference)));
     }
-    auto analysed = analyse_voice(reference);
-    if (!analysed) return Unexpected{analysed.error()};
-    VoiceProfile profile = std::move(*analysed);
-    profile.median_pitch_hz = median_of_voiced(*recorded_pitch);
-    profile.pitch_spread = spread_of_voiced(*recorded_pitch);
+    VoiceProfile profile = TRY(analyse_voice(reference));
+    profile.median_pitch_hz = median_of_voiced(recorded_pitch);
+    profile.pitch_spread = spread_of_voiced(recorded_pitch);
     if (const auto rate = rate_of_words(words, reference, profile.syllable_rate)) profile.syllable_rate = rate;
     if (!profile.median_pitch_hz)
-        return fail(ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to");
-    const auto& calibrated = calibrated_voices();
-    if (!calibrated) return Unexpected{calibrated.error()};
-    const auto& voices = *calibrated;
-    const std::span<const CalibratedVoice> flite(voices.data(), flite_voices.size());
-    const std::span<const CalibratedVoice> espeak(voices.data() + flite_voices.size(), espeak_variants.size());
+        return Error{ErrorKind::InvalidField, "The reference audio holds too little voiced speech to match a voice to"};
+    const auto voices = TRY(calibrated_voices());
+    const auto flite = voices.first(flite_voices.size());
+    const auto espeak = voices.subspan(flite_voices.size(), espeak_variants.size());
     ReferenceVoice voice{plan_voice(profile, flite, m_bounds), plan_voice(profile, espeak, m_bounds)};
     for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
-        auto envelope = envelope_for(*plan, profile);
-        if (!envelope) return Unexpected{std::move(envelope).error()};
-        plan->envelope = std::move(*envelope);
+        plan->envelope = TRY(envelope_for(*plan, profile));
     }
     return voice;
 }
 
 SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan) {
-    const auto& calibrated = calibrated_voices();
-    if (!calibrated) return Unexpected{calibrated.error()};
-    const CalibratedVoice& base = calibration_of(*calibrated, plan.voice);
+    const auto calibrated = TRY(calibrated_voices());
+    const CalibratedVoice& base = calibration_of(calibrated, plan.voice);
     // The formants move by playing the base voice's speech faster or slower, far cheaper than a stretcher
     // pass; the engine is asked for the pitch and pace that this playback brings to the planned ones.
     const float formant_scale = std::abs(plan.formant_scale - 1.0f) > formant_tolerance ? plan.formant_scale : 1.0f;
@@ -139,10 +130,9 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
         if (plan.pitch_spread && base.pitch_response.movement.flattens())
             style.pitch_stddev_hz = asked_hz * std::min(base.pitch_response.movement.asked_for(*plan.pitch_spread), largest_asked_deviation);
     }
-    auto spoken = speak(plan.voice, language, text, style);
-    if (!spoken) return Unexpected{std::move(spoken).error()};
-    if (spoken->samples.empty()) return nothing_to_say();
-    return land_on_plan(std::move(*spoken), plan, formant_scale, takes_target);
+    auto spoken = TRY(speak(plan.voice, language, text, style));
+    if (spoken.samples.empty()) return nothing_to_say();
+    return land_on_plan(std::move(spoken), plan, formant_scale, takes_target);
 }
 
 SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoicePlan& plan, float formant_scale, bool took_target) {
@@ -151,29 +141,21 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     // other as far as the bound on shifting); the playback then closes what is left, measured again,
     // so that every sentence lands on the plan whatever the engine or the stretcher did.
     const float wanted_hz = plan.pitch_hz / formant_scale;
-    auto heard_hz = median_pitch_of(speech);
-    if (!heard_hz) return Unexpected{heard_hz.error()};
-    if (const float miss = *heard_hz ? wanted_hz / **heard_hz : 1.0f; std::abs(miss - 1.0f) > largest_playback_nudge + pitch_tolerance) {
+    auto heard_hz = TRY(median_pitch_of(speech));
+    if (const float miss = heard_hz ? wanted_hz / *heard_hz : 1.0f; std::abs(miss - 1.0f) > largest_playback_nudge + pitch_tolerance) {
         // Only the part the playback cannot close: every semitone the stretcher moves costs clarity.
         const float beyond_playback = miss / std::clamp(miss, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
         const float reach = std::exp2((took_target ? largest_correction_semitones : m_bounds.largest_pitch_shift_semitones) / 12.0f);
-        auto stretched = transform_voice(speech, {.pitch_scale = std::clamp(beyond_playback, 1.0f / reach, reach),
-                                                  .formant_scale = 1.0});
-        if (!stretched) return Unexpected{std::move(stretched).error()};
-        speech = std::move(*stretched);
+        speech = TRY(transform_voice(speech, {.pitch_scale = std::clamp(beyond_playback, 1.0f / reach, reach),
+                                                  .formant_scale = 1.0}));
         ++m_stretcher_passes;
-        heard_hz = median_pitch_of(speech);
-        if (!heard_hz) return Unexpected{heard_hz.error()};
+        heard_hz = TRY(median_pitch_of(speech));
     }
-    const float playback = playback_for(wanted_hz, *heard_hz, formant_scale);
+    const float playback = playback_for(wanted_hz, heard_hz, formant_scale);
     if (playback != 1.0f) {
-        auto played = play_faster(std::move(speech), playback);
-        if (!played) return Unexpected{std::move(played).error()};
-        speech = std::move(*played);
+        speech = TRY(play_faster(std::move(speech), playback));
     }
-    auto equalised = equalise(speech, plan.envelope);
-    if (!equalised) return Unexpected{std::move(equalised).error()};
-    speech = std::move(*equalised);
+    speech = TRY(equalise(speech, plan.envelope));
     // The equaliser and the playback change which frames sound voiced, and with a wide pitch movement the
     // median moves with them, as it does with every nudge: heard again after each, a miss left over is
     // closed by a few more small nudges. Where the voice hovers between two pitches, a nudge can overshoot,
@@ -182,19 +164,16 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     std::optional<MonoAudio> nearest;
     float nearest_miss = std::numeric_limits<float>::max();
     for (int nudges = 0;; ++nudges) {
-        const auto landed_hz = median_pitch_of(speech);
-        if (!landed_hz) return Unexpected{landed_hz.error()};
-        const float miss = *landed_hz ? std::abs(std::log(plan.pitch_hz / **landed_hz)) : std::numeric_limits<float>::max();
+        const auto landed_hz = TRY(median_pitch_of(speech));
+        const float miss = landed_hz ? std::abs(std::log(plan.pitch_hz / *landed_hz)) : std::numeric_limits<float>::max();
         if (!nearest || miss < nearest_miss) {
             nearest = speech;
             nearest_miss = miss;
         }
         if (nudges == most_landing_nudges) break;
-        const float nudge = std::clamp(playback_for(plan.pitch_hz, *landed_hz, 1.0f), lowest_playback / played, highest_playback / played);
+        const float nudge = std::clamp(playback_for(plan.pitch_hz, landed_hz, 1.0f), lowest_playback / played, highest_playback / played);
         if (std::abs(nudge - 1.0f) < 1e-4f) break;
-        auto renudged = play_faster(std::move(speech), nudge);
-        if (!renudged) return Unexpected{std::move(renudged).error()};
-        speech = std::move(*renudged);
+        speech = TRY(play_faster(std::move(speech), nudge));
         played *= nudge;
     }
     return std::move(*nearest);
@@ -202,12 +181,10 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
 
 SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& plan, const VoiceProfile& reference) {
     // espeak-ng's voices keep their timbre from language to language, so English probes every plan.
-    const auto probe = speak_to_plan(envelope_probe_text, english, plan);
-    if (!probe) return Unexpected{probe.error()};
-    const auto heard = analyse_voice(*probe);
-    if (!heard) return Unexpected{heard.error()};
-    if (heard->frames.frame_count() == 0) return std::vector<GainPoint>{};
-    const Cepstrum spoken = mean_cepstrum(heard->frames, 1.0f, reference.carried_band_hz);
+    const auto probe = TRY(speak_to_plan(envelope_probe_text, english, plan));
+    const auto heard = TRY(analyse_voice(probe));
+    if (heard.frames.frame_count() == 0) return std::vector<GainPoint>{};
+    const Cepstrum spoken = mean_cepstrum(heard.frames, 1.0f, reference.carried_band_hz);
     return envelope_correction(plan, spoken, reference.timbre, m_bounds, reference.carried_band_hz);
 }
 
@@ -215,25 +192,22 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
     const std::string language = guess_language(text);
     if (!matched) {
         const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
-        auto speech = speak(voice, language, text);
-        if (!speech) return Unexpected{std::move(speech).error()};
-        if (speech->samples.empty()) return nothing_to_say();
-        normalise_peak(*speech, output_peak);
-        return SynthesisOutput{std::move(*speech), voice_label(voice, language) + " (no reference, unmatched)"};
+        auto speech = TRY(speak(voice, language, text));
+        if (speech.samples.empty()) return nothing_to_say();
+        normalise_peak(speech, output_peak);
+        return SynthesisOutput{std::move(speech), voice_label(voice, language) + " (no reference, unmatched)"};
     }
 
     const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
-    auto speech = speak_to_plan(text, language, plan);
-    if (!speech) return Unexpected{std::move(speech).error()};
-    normalise_peak(*speech, output_peak);
-    return SynthesisOutput{std::move(*speech), describe(plan, language)};
+    auto speech = TRY(speak_to_plan(text, language, plan));
+    normalise_peak(speech, output_peak);
+    return SynthesisOutput{std::move(speech), describe(plan, language)};
 }
 
 SpeechResult<SynthesisOutput> Synthesizer::synthesise(SynthesisInput input) {
     if (!input.reference) return speak_as(input.text, nullptr);
-    auto matched = match(std::move(*input.reference), input.denoise_reference);
-    if (!matched) return Unexpected{std::move(matched).error()};
-    return speak_as(input.text, &*matched);
+    auto matched = TRY(match(std::move(*input.reference), input.denoise_reference));
+    return speak_as(input.text, &matched);
 }
 
 } // namespace corvina::speech

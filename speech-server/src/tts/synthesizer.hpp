@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ public:
     explicit Synthesizer(PlanBounds bounds = {}) : m_bounds(bounds) {}
 
     // Analyses the base voices now rather than in the first synthesis; safe to call from any thread.
-    void prepare() { calibrated_voices(); }
+    // A failure is kept and reported by the first synthesis that needs the voices.
+    void prepare() { static_cast<void>(calibrated_voices()); }
 
     // Noise suppression (when asked), analysis and the choice of voice for a reference; `words`, what the
     // reference says when known, give its pace. Fails when the reference holds too little voiced speech.
@@ -57,7 +59,7 @@ public:
 private:
     // The base voices' calibration, made the first time a voice is matched; an engine that fails then
     // fails every match after.
-    const SpeechResult<std::vector<CalibratedVoice>>& calibrated_voices();
+    SpeechResult<std::span<const CalibratedVoice>> calibrated_voices();
     // The text in the plan's voice, pitch, pace, formants and envelope.
     SpeechResult<MonoAudio> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
     // Spoken speech brought to the plan's pitch, formants and envelope.

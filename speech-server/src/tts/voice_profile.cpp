@@ -29,35 +29,31 @@ float loudness_range_db(const MonoAudio& audio) {
 } // namespace
 
 SpeechResult<std::vector<float>> pitch_track_of(const MonoAudio& audio) {
-    const auto for_pitch = resample(audio, pitch_tracking_rate);
-    if (!for_pitch) return Unexpected{for_pitch.error()};
-    return track_pitch(for_pitch->samples, for_pitch->sample_rate);
+    const auto for_pitch = TRY(resample(audio, pitch_tracking_rate));
+    return track_pitch(for_pitch.samples, for_pitch.sample_rate);
 }
 
 SpeechResult<std::optional<float>> median_pitch_of(const MonoAudio& audio) {
-    const auto track = pitch_track_of(audio);
-    if (!track) return Unexpected{track.error()};
-    return median_of_voiced(*track);
+    const auto track = TRY(pitch_track_of(audio));
+    return median_of_voiced(track);
 }
 
 SpeechResult<VoiceProfile> analyse_voice(const MonoAudio& audio) {
-    const auto analysed = resample(audio, SpectralFrames::sample_rate);
-    if (!analysed) return Unexpected{analysed.error()};
+    const auto analysed = TRY(resample(audio, SpectralFrames::sample_rate));
     // Both analyses share the framing, so pitch frame i and spectral frame i start at the same moment.
-    const auto tracked = pitch_track_of(audio);
-    if (!tracked) return Unexpected{tracked.error()};
-    const std::vector<float>& pitch = *tracked;
+    const auto tracked = TRY(pitch_track_of(audio));
+    const std::vector<float>& pitch = tracked;
     std::vector<bool> voiced(pitch.size());
     std::transform(pitch.begin(), pitch.end(), voiced.begin(), [](float hz) { return hz > 0.0f; });
 
     VoiceProfile profile;
     profile.median_pitch_hz = median_of_voiced(pitch);
     profile.pitch_spread = spread_of_voiced(pitch);
-    profile.syllable_rate = syllable_rate(analysed->samples, analysed->sample_rate, pitch);
+    profile.syllable_rate = syllable_rate(analysed.samples, analysed.sample_rate, pitch);
     profile.voiced_frame_count = std::size_t(std::count(voiced.begin(), voiced.end(), true));
-    profile.loudness_range_db = loudness_range_db(*analysed);
-    auto frames = voiced_frames(analysed->samples, voiced);
-    if (!frames) return fail(ErrorKind::Internal, "Cannot analyse the reference's spectrum: " + frames.error());
+    profile.loudness_range_db = loudness_range_db(analysed);
+    auto frames = voiced_frames(analysed.samples, voiced);
+    if (!frames) return Error{ErrorKind::Internal, "Cannot analyse the reference's spectrum: " + frames.error()};
     profile.frames = std::move(*frames);
     profile.carried_band_hz = carried_band_hz(profile.frames);
     profile.timbre = mean_cepstrum(profile.frames, 1.0f, profile.carried_band_hz);

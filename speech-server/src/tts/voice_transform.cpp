@@ -56,7 +56,7 @@ SpeechResult<MonoAudio> transform_voice(const MonoAudio& audio, const VoiceTrans
         retrieve_available(stretcher, output.samples);
     }
     retrieve_available(stretcher, output.samples);
-    if (output.samples.empty()) return fail(ErrorKind::Internal, "Rubber Band gave back no audio from the pitch shift");
+    if (output.samples.empty()) return Error{ErrorKind::Internal, "Rubber Band gave back no audio from the pitch shift"};
     return output;
 }
 

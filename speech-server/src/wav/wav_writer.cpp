@@ -30,8 +30,8 @@ private:
 
 SpeechResult<std::vector<std::uint8_t>> encode_wav_pcm16(std::span<const float> samples, int sample_rate) {
     const std::uint64_t data_size = std::uint64_t{samples.size()} * bytes_per_sample;
-    if (sample_rate <= 0) return fail(ErrorKind::Internal, "A WAV file needs a positive sample rate, not " + std::to_string(sample_rate));
-    if (data_size > 0xFFFFFFFFu - header_size) return fail(ErrorKind::TooLarge, "The synthesised audio is too long for a WAV file");
+    if (sample_rate <= 0) return Error{ErrorKind::Internal, "A WAV file needs a positive sample rate, not " + std::to_string(sample_rate)};
+    if (data_size > 0xFFFFFFFFu - header_size) return Error{ErrorKind::TooLarge, "The synthesised audio is too long for a WAV file"};
 
     std::vector<std::uint8_t> wav;
     wav.reserve(header_size + data_size);

@@ -29,7 +29,7 @@ public:
 
     SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override {
         const std::string& text = request.text;
-        if (text.starts_with("fail: ")) return fail(ErrorKind::Internal, text.substr(6));
+        if (text.starts_with("fail: ")) return corvina::Error{ErrorKind::Internal, text.substr(6)};
         if (text == "throw") throw std::bad_alloc();
         if (text.starts_with("hold ")) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text.substr(5))));
         std::vector<std::uint8_t> wav{'R', 'I', 'F', 'F'};
