@@ -38,7 +38,9 @@ public:
     }
 };
 
-const std::set<int> allowed_statuses = {200, 400, 413, 415, 422, 503};
+const std::set<HttpStatus> allowed_statuses = {HttpStatus::ok, HttpStatus::bad_request, HttpStatus::content_too_large,
+                                               HttpStatus::unsupported_media_type, HttpStatus::unprocessable_content,
+                                               HttpStatus::service_unavailable};
 
 // A heavy request answered as the server answers it, on its reader and job threads; waits for the answer.
 Answer answer_heavy(SpeechApi& api, const JobGate::Ticket& ticket, HeavyEndpoint endpoint, std::string body) {
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(allowed_statuses.contains(answer.status));
     const auto json = nlohmann::json::parse(answer.json, nullptr, false);
     FUZZ_CHECK(json.is_object());
-    if (answer.status != 200) {
+    if (answer.status != HttpStatus::ok) {
         FUZZ_CHECK(json.contains("detail") && json["detail"].is_string() && !json["detail"].empty());
     } else if (endpoint == 0) {
         FUZZ_CHECK(json.at("text") == "heard" && json.at("language") == "en");

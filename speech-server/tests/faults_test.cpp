@@ -220,6 +220,57 @@ TEST_F(ScriptedServer, ARefusalIsAnsweredBeforeTheBodyIsSent) {
     for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
 }
 
+// A client that sends `Expect: 100-continue` (curl, libcurl and .NET above a body size) waits for an invitation
+// before its body: an admitted request gets 100 Continue at once, then its answer.
+TEST_F(ScriptedServer, AnAdmittedRequestThatExpectsContinueIsInvitedToSendItsBody) {
+    const std::string body = synthesis("hello");
+    RawConnection client(port());
+    std::string head = request_head(port(), "/v1/speech", body.size());
+    head.insert(head.size() - 2, "Expect: 100-continue\r\n");
+    ASSERT_TRUE(client.send(head));
+    const std::string invitation = client.receive_until("\r\n\r\n", 1s);
+    EXPECT_EQ(invitation, "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(client.send(body));
+    const std::string answer = client.receive_until("}", page_check_limit);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+}
+
+// One that is refused from its head gets its final answer at once, without sending its body, and the
+// connection closes.
+TEST_F(ScriptedServer, ARequestThatExpectsContinueAndIsRefusedGetsItsAnswerAtOnceAndTheConnectionCloses) {
+    struct Case {
+        const char* what;
+        std::string extra_headers;
+        std::size_t content_length;
+        const char* status;
+    };
+    const std::vector<Case> cases{
+        {"foreign origin", "Origin: http://evil.example\r\n", 1000, "HTTP/1.1 403"},
+        {"over the body limit", "", std::size_t(1) << 40, "HTTP/1.1 413"},
+    };
+    for (const auto& [what, extra_headers, content_length, status] : cases) {
+        RawConnection client(port());
+        std::string head = request_head(port(), "/v1/speech", content_length);
+        head.insert(head.size() - 2, "Expect: 100-continue\r\n" + extra_headers);
+        ASSERT_TRUE(client.send(head)) << what;
+        std::string answer;
+        EXPECT_TRUE(client.closed_by_server_within(1s, &answer)) << what << ": the connection stayed open";
+        EXPECT_TRUE(answer.starts_with(status)) << what << ": " << answer;
+        EXPECT_EQ(answer.find("100 Continue"), std::string::npos) << what << ": " << answer;
+    }
+    // Both places taken: the third is refused with 503 the same way.
+    std::vector<std::future<httplib::Result>> jobs;
+    ASSERT_TRUE(take_both_places(port(), jobs, "hold 2000")) << "both places taken";
+    RawConnection client(port());
+    std::string head = request_head(port(), "/v1/speech", 1000);
+    head.insert(head.size() - 2, "Expect: 100-continue\r\n");
+    ASSERT_TRUE(client.send(head));
+    std::string answer;
+    EXPECT_TRUE(client.closed_by_server_within(1s, &answer)) << "busy: the connection stayed open";
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503")) << answer;
+    for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
+}
+
 TEST_F(ScriptedServer, ABurstOfFourTimesItsPlacesGets200Or503AndHealthAnswersThroughout) {
     constexpr int places = 2, burst = 4 * places;
     std::atomic<bool> bursting = true;

@@ -50,7 +50,7 @@ TEST(RequestGuard, ServesOnlyRequestsForThisServerFromAllowedOriginsWithJsonBodi
             continue;
         }
         ASSERT_TRUE(refusal) << what;
-        EXPECT_EQ(refusal->status, status) << what;
+        EXPECT_EQ(code_of(refusal->status), status) << what;
         const auto body = nlohmann::json::parse(refusal->json);
         EXPECT_NE(body.at("detail").get<std::string>().find(detail_part), std::string::npos) << what << ": " << refusal->json;
     }

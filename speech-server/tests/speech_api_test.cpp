@@ -41,7 +41,7 @@ TEST(SpeechApi, AnswersAHeavyRequestOnAWorkerNotOnTheCallersThread) {
             return SynthesizedSpeech{.wav = {'R', 'I', 'F', 'F'}, .backend = request.text, .device = "cpu", .sample_rate = 8000};
         },
         R"({"text": "hello"})");
-    EXPECT_EQ(answer.status, 200) << answer.json;
+    EXPECT_EQ(answer.status, HttpStatus::ok) << answer.json;
     EXPECT_EQ(nlohmann::json::parse(answer.json)["backend"], "hello");
     EXPECT_NE(engine_thread, std::this_thread::get_id());
     EXPECT_EQ(thread, engine_thread) << "the answer is handed over on the worker that made it";
@@ -51,16 +51,18 @@ TEST(SpeechApi, FailuresOfTheRequestOrTheEngineBecomeAnswersWithADetail) {
     struct Case {
         std::string body;
         testing::FakeSpeechService::Synthesis synthesis;
-        int status;
+        HttpStatus status;
         std::string detail;
     };
     const std::vector<Case> cases{
-        {"{\"text\": ", nullptr, 400, "not valid JSON"},
+        {"{\"text\": ", nullptr, HttpStatus::bad_request, "not valid JSON"},
         {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { return Error{ErrorKind::Internal, "flite failed"}; },
-         500, "flite failed"},
-        {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { throw std::bad_alloc(); }, 500,
+         HttpStatus::internal_server_error, "flite failed"},
+        {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { throw std::bad_alloc(); },
+         HttpStatus::internal_server_error,
          "The server failed while answering POST /v1/speech: std::bad_alloc"},
-        {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { throw 42; }, 500,
+        {R"({"text": "x"})", [](const SpeechRequest&) -> SpeechResult<SynthesizedSpeech> { throw 42; },
+         HttpStatus::internal_server_error,
          "The server failed while answering POST /v1/speech"},
     };
     for (const auto& [body, synthesis, status, detail] : cases) {

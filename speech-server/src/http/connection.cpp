@@ -16,21 +16,18 @@ using Clock = std::chrono::steady_clock;
 
 // Longer heads are refused with 431.
 constexpr std::uint32_t max_head_bytes = 64 * 1024;
-constexpr int not_found = 404;
-constexpr int payload_too_large = 413;
-constexpr int head_too_large = 431;
-constexpr int no_content = 204;
+constexpr unsigned http_1_1 = 11;
 
 // An answer as it goes out: status, JSON body (none for a preflight's 204) and headers.
 struct Reply {
-    int status = 200;
+    HttpStatus status = HttpStatus::ok;
     std::string json;
     HeaderList headers;
 };
 
 Reply reply_of(Answer answer) { return {answer.status, std::move(answer.json), {}}; }
 
-Reply error_reply(int status, const std::string& detail) { return {status, error_body(detail), {}}; }
+Reply error_reply(HttpStatus status, const std::string& detail) { return {status, error_body(detail), {}}; }
 
 // Beast's string_view is Boost's own type, not std::string_view.
 std::string_view text(beast::string_view view) { return {view.data(), view.size()}; }
@@ -71,7 +68,7 @@ asio::awaitable<HeadRead> read_head(beast::tcp_stream& stream, beast::flat_buffe
 // Step 5. Writes the answer within what is left of the client's budget; false when the client did not take it.
 asio::awaitable<bool> write_reply(beast::tcp_stream& stream, Reply reply, unsigned version, bool head_only,
                                   bool keep_alive, ClientBudget& budget) {
-    http::response<http::string_body> response(static_cast<http::status>(reply.status), version);
+    http::response<http::string_body> response(static_cast<http::status>(code_of(reply.status)), version);
     for (const auto& [name, value] : reply.headers) response.set(name, value);
     if (!reply.json.empty()) response.set(http::field::content_type, "application/json");
     response.keep_alive(keep_alive);
@@ -87,14 +84,37 @@ asio::awaitable<bool> write_reply(beast::tcp_stream& stream, Reply reply, unsign
     co_return !error;
 }
 
-std::string log_line(std::string_view method, std::string_view path, int status, Clock::time_point started,
+// Tells a client that waits before sending its body (`Expect: 100-continue`) to send it; false when it is gone.
+asio::awaitable<bool> invite_body(beast::tcp_stream& stream, ClientBudget& budget) {
+    http::response<http::empty_body> invitation(http::status::continue_, http_1_1);
+    ErrorCode error;
+    stream.expires_after(budget.left());
+    const auto started = Clock::now();
+    co_await http::async_write(stream, invitation, into(error));
+    budget.charge_since(started);
+    co_return !error;
+}
+
+// Whether the client waits for 100 Continue before it sends its body (RFC 9110, 10.1.1; HTTP/1.1 only).
+bool expects_continue(const http::request<http::buffer_body>& request) {
+    const auto expect = header(request, "Expect");
+    if (!expect || request.version() < http_1_1) return false;
+    return beast::iequals(beast::string_view(expect->data(), expect->size()), "100-continue");
+}
+
+std::string log_line(std::string_view method, std::string_view path, HttpStatus status, Clock::time_point started,
                      std::optional<std::string_view> origin) {
     char timing[32];
     std::snprintf(timing, sizeof timing, " %.1f ms",
                   std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-    std::string line = std::string(method) + " " + std::string(path) + " " + std::to_string(status) + timing;
+    std::string line = std::string(method) + " " + std::string(path) + " " + std::to_string(code_of(status)) + timing;
     if (origin) line += " origin " + std::string(*origin);
     return line;
+}
+
+Reply body_too_large(const ConnectionContext& context) {
+    return error_reply(HttpStatus::content_too_large, "The request body is larger than the limit of " +
+                                                          std::to_string(context.max_body_bytes >> 20) + " MiB (see --max-body-mb)");
 }
 
 // The answer to a request that needs no body: a light endpoint's, or that no such endpoint exists.
@@ -105,9 +125,9 @@ Reply light_reply(const Route& route, const http::request<http::buffer_body>& re
     case Route::Kind::Health: return reply_of(context.api.health());
     case Route::Kind::AsrStatus: return reply_of(context.api.asr_status());
     case Route::Kind::Preflight:
-        return {no_content, {},
+        return {HttpStatus::no_content, {},
                 context.cors.preflight_headers(origin, header(request, "Access-Control-Request-Headers").value_or(""))};
-    default: return error_reply(not_found, "No such endpoint: " + std::string(text(request.method_string())) + " " + std::string(path));
+    default: return error_reply(HttpStatus::not_found, "No such endpoint: " + std::string(text(request.method_string())) + " " + std::string(path));
     }
 }
 
@@ -121,6 +141,7 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
     const std::string path(path_of(text(request.target())));
     const auto origin = header(request, "Origin");
     const bool has_body = parser.chunked() || parser.content_length().value_or(0) > 0;
+    const bool waits_for_invitation = has_body && expects_continue(request);
     const bool head_only = request.method() == http::verb::head;
     const Route route = route_of(method, path);
 
@@ -132,6 +153,8 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
         reply = reply_of(std::move(*refusal));
     } else if (route.kind != Route::Kind::Heavy) {
         reply = light_reply(route, request, path, context);
+    } else if (parser.content_length().value_or(0) > context.max_body_bytes) {
+        reply = body_too_large(context);
     } else if (auto admitted = context.api.admit_heavy_request()) {
         ticket.emplace(std::move(*admitted));
     } else {
@@ -141,28 +164,29 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
 
     if (!ticket) {
         // Answered from the head: a body that came along is read past afterwards, never kept, so that
-        // the client can read the answer; then the connection closes.
-        if (reply->status != no_content) { // a preflight's own headers are complete
+        // the client can read the answer; then the connection closes. A client that waits for an invitation
+        // sends no body: its connection closes at once (RFC 9110 allows either).
+        if (reply->status != HttpStatus::no_content) { // a preflight's own headers are complete
             HeaderList headers = context.cors.answer_headers(origin.value_or(""));
             headers.insert(headers.end(), reply->headers.begin(), reply->headers.end());
             reply->headers = std::move(headers);
         }
         const bool keep_alive = !has_body && request.keep_alive() && !context.stopping;
-        const int status = reply->status;
+        const HttpStatus status = reply->status;
         const bool written = co_await write_reply(stream, std::move(*reply), request.version(), head_only, keep_alive, budget);
         context.log(log_line(method, path, status, started, origin));
-        if (written && has_body)
+        if (written && has_body && !waits_for_invitation)
             co_await read_body(stream, buffer, parser, context.max_body_bytes, budget, KeepBody::No);
         co_return written && keep_alive;
     }
 
-    // Step 3: the body, within the limit and the client's budget.
+    // Step 3: the body, within the limit and the client's budget; a client that waits is invited first.
+    if (waits_for_invitation && !co_await invite_body(stream, budget)) co_return false;
     RequestBody body = co_await read_body(stream, buffer, parser, context.max_body_bytes, budget, KeepBody::Yes);
     if (body.too_large) {
-        reply = error_reply(payload_too_large, "The request body is larger than the limit of " +
-                                                   std::to_string(context.max_body_bytes >> 20) + " MiB (see --max-body-mb)");
+        reply = body_too_large(context);
     } else if (!body.complete) {
-        reply = error_reply(400, "The request body ended before its announced end");
+        reply = error_reply(HttpStatus::bad_request, "The request body ended before its announced end");
     } else {
         // Step 4: the job, on the job pool; this coroutine waits without holding the I/O thread.
         reply = reply_of(co_await answer_on_worker(context.io, context.api, *ticket, route.endpoint, std::move(body.text)));
@@ -171,7 +195,7 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
     reply->headers = context.cors.answer_headers(origin.value_or(""));
 
     // Step 5: the answer. Heavy clients send one request at a time, so the connection then closes.
-    const int status = reply->status;
+    const HttpStatus status = reply->status;
     co_await write_reply(stream, std::move(*reply), request.version(), false, false, budget);
     context.log(log_line(method, path, status, started, origin));
     co_return false;
@@ -194,10 +218,10 @@ asio::awaitable<void> serve_connection(tcp::socket socket, ConnectionLimit::Held
             ClientBudget budget(context.client_timeout);
             const auto started = Clock::now();
             const Reply reply = head == HeadRead::TooLarge
-                                    ? error_reply(head_too_large, "The request head is larger than " +
-                                                                      std::to_string(max_head_bytes >> 10) + " KiB")
-                                    : error_reply(400, "Malformed HTTP request");
-            co_await write_reply(stream, reply, 11, false, false, budget);
+                                    ? error_reply(HttpStatus::request_header_fields_too_large,
+                                                  "The request head is larger than " + std::to_string(max_head_bytes >> 10) + " KiB")
+                                    : error_reply(HttpStatus::bad_request, "Malformed HTTP request");
+            co_await write_reply(stream, reply, http_1_1, false, false, budget);
             context.log(log_line("(malformed request)", "-", reply.status, started, std::nullopt));
             break;
         }

@@ -4,17 +4,17 @@
 
 namespace corvina::speech {
 
-int http_status(ErrorKind kind) {
+HttpStatus http_status(ErrorKind kind) {
     switch (kind) {
-    case ErrorKind::MalformedRequest: return 400;
-    case ErrorKind::TooLarge: return 413;
-    case ErrorKind::UndecodableAudio: return 415;
-    case ErrorKind::InvalidField: return 422;
+    case ErrorKind::MalformedRequest: return HttpStatus::bad_request;
+    case ErrorKind::TooLarge: return HttpStatus::content_too_large;
+    case ErrorKind::UndecodableAudio: return HttpStatus::unsupported_media_type;
+    case ErrorKind::InvalidField: return HttpStatus::unprocessable_content;
     case ErrorKind::Busy:
-    case ErrorKind::Unavailable: return 503;
+    case ErrorKind::Unavailable: return HttpStatus::service_unavailable;
     case ErrorKind::Internal: break;
     }
-    return 500;
+    return HttpStatus::internal_server_error;
 }
 
 std::string error_body(const std::string& detail) {

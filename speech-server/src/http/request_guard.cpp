@@ -6,8 +6,6 @@
 namespace corvina::speech {
 namespace {
 
-constexpr int forbidden = 403;
-constexpr int unsupported_media_type = 415;
 constexpr int default_http_port = 80;
 
 std::string lower_case(std::string_view text) {
@@ -47,7 +45,7 @@ bool is_json(std::string_view content_type) {
     return lower_case(media_type.substr(first, last - first + 1)) == "application/json";
 }
 
-Answer refused(int status, const std::string& detail) { return {status, error_body(detail)}; }
+Answer refused(HttpStatus status, const std::string& detail) { return {status, error_body(detail)}; }
 
 } // namespace
 
@@ -67,14 +65,14 @@ bool RequestGuard::host_allowed(std::string_view host) const {
 
 std::optional<Answer> RequestGuard::refusal(const RequestHeaders& request) const {
     if (request.host && !host_allowed(*request.host))
-        return refused(forbidden, "Host \"" + std::string(*request.host) +
+        return refused(HttpStatus::forbidden, "Host \"" + std::string(*request.host) +
                                       "\" does not name this server; requests must be addressed to it by its address, a "
                                       "loopback name or a name given with --allow-host");
     if (request.origin && !m_cors.allows(*request.origin))
-        return refused(forbidden, "Origin \"" + std::string(*request.origin) +
+        return refused(HttpStatus::forbidden, "Origin \"" + std::string(*request.origin) +
                                       "\" may not use this server; allow it with --allow-origin");
     if (request.method == "POST" && !(request.content_type && is_json(*request.content_type)))
-        return refused(unsupported_media_type, "The request body must be JSON, sent with Content-Type: application/json");
+        return refused(HttpStatus::unsupported_media_type, "The request body must be JSON, sent with Content-Type: application/json");
     return std::nullopt;
 }
 

@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 Answer success(const json& value) {
-    return {200, value.dump(-1, ' ', false, json::error_handler_t::replace)};
+    return {HttpStatus::ok, value.dump(-1, ' ', false, json::error_handler_t::replace)};
 }
 
 Answer failure(const SpeechError& error) { return {http_status(error.kind), error_body(error.detail)}; }
@@ -97,7 +97,7 @@ std::optional<Answer> failure_of(HeavyEndpoint endpoint, Work work) {
         failure += std::string(": ") + exception.what();
     } catch (...) {
     }
-    return Answer{500, error_body(failure)};
+    return Answer{HttpStatus::internal_server_error, error_body(failure)};
 }
 
 SpeechResult<SpeechRequest> read_speech_request(std::string body) {
