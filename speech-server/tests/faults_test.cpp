@@ -271,6 +271,24 @@ TEST_F(ScriptedServer, ARequestThatExpectsContinueAndIsRefusedGetsItsAnswerAtOnc
     for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
 }
 
+// An exception that escapes a connection's own handler (here from the status check, on the I/O thread) ends
+// that connection and says so in the log; the server goes on serving.
+TEST_F(ScriptedServer, AConnectionWhoseHandlerThrowsIsLoggedAndTheServerGoesOnServing) {
+    const auto armed = post_json(port(), "/v1/speech", synthesis("break status"));
+    ASSERT_TRUE(armed);
+    ASSERT_EQ(armed->status, 200);
+    httplib::Client client("127.0.0.1", port());
+    client.set_read_timeout(page_check_limit);
+    const auto broken = client.Get("/v1/asr/status");
+    EXPECT_FALSE(broken) << "answered " << broken->status;
+    EXPECT_TRUE(server->wait_for_log("a connection ended on an error: scripted fault in the status check", 2s));
+    for (const char* path : {"/health", "/v1/asr/status"}) {
+        const auto answer = client.Get(path);
+        ASSERT_TRUE(answer) << path;
+        EXPECT_EQ(answer->status, 200) << path;
+    }
+}
+
 TEST_F(ScriptedServer, ABurstOfFourTimesItsPlacesGets200Or503AndHealthAnswersThroughout) {
     constexpr int places = 2, burst = 4 * places;
     std::atomic<bool> bursting = true;

@@ -2,6 +2,10 @@
 
 #include "http/descriptor_limit.hpp"
 
+#include <exception>
+#include <memory>
+#include <string>
+
 namespace corvina::speech {
 namespace {
 
@@ -22,6 +26,17 @@ std::optional<tcp::endpoint> endpoint_of(asio::io_context& io, const std::string
     const auto found = resolver.resolve(host, std::to_string(port), error);
     if (error || found.empty()) return std::nullopt;
     return found.begin()->endpoint();
+}
+
+// What an exception that escaped a coroutine says of itself.
+std::string description_of(const std::exception_ptr& escaped) {
+    try {
+        std::rethrow_exception(escaped);
+    } catch (const std::exception& exception) {
+        return exception.what();
+    } catch (...) {
+        return "an exception of unknown type";
+    }
 }
 
 } // namespace
@@ -58,8 +73,22 @@ Result<int> HttpServer::bind() {
 
 void HttpServer::serve() {
     if (!m_context) return;
-    asio::co_spawn(m_io, accept_connections(), asio::detached);
+    start_accepting();
     m_io.run();
+}
+
+// Whatever ends the accept loop other than a stop is logged, and accepting starts again after a pause (at once,
+// the same fault could come back in a tight loop): the server never answers open connections while it has
+// stopped taking new ones.
+void HttpServer::start_accepting() {
+    asio::co_spawn(m_io, accept_connections(), [this](const std::exception_ptr& escaped) {
+        if (!escaped || m_context->stopping) return;
+        m_log("accepting connections failed (" + description_of(escaped) + "); accepting again");
+        auto pause = std::make_shared<asio::steady_timer>(m_io, accept_retry);
+        pause->async_wait([this, pause](const ErrorCode&) {
+            if (!m_context->stopping) start_accepting();
+        });
+    });
 }
 
 void HttpServer::stop() {
@@ -83,7 +112,11 @@ asio::awaitable<void> HttpServer::accept_connections() {
             continue;
         }
         if (error) continue; // a client that gave up before it was accepted
-        asio::co_spawn(m_io, serve_connection(std::move(socket), m_limit.hold(), *m_context), asio::detached);
+        // A connection whose handler throws ends, and says why in the log; the others go on.
+        asio::co_spawn(m_io, serve_connection(std::move(socket), m_limit.hold(), *m_context),
+                       [this](const std::exception_ptr& escaped) {
+                           if (escaped) m_log("a connection ended on an error: " + description_of(escaped));
+                       });
     }
 }
 

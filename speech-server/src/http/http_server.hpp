@@ -35,6 +35,7 @@ public:
     std::size_t most_connections() const { return m_limit.most(); }
 
 private:
+    void start_accepting();
     asio::awaitable<void> accept_connections();
 
     ServerOptions m_options;

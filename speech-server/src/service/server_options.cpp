@@ -1,8 +1,8 @@
 #include "service/server_options.hpp"
 
+#include <array>
 #include <charconv>
 #include <string_view>
-
 
 namespace corvina::speech {
 namespace {
@@ -12,8 +12,114 @@ Result<long> whole_number(std::string_view flag, std::string_view text, long low
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size() || value < lowest || value > highest)
         return Error{std::string(flag) + " needs a number from " + std::to_string(lowest) + " to " +
-                          std::to_string(highest) + ", not \"" + std::string(text) + "\""};
+                     std::to_string(highest) + ", not \"" + std::string(text) + "\""};
     return value;
+}
+
+// One option of the command line: how it reads its value into the options, and how --help describes it
+// (lines after the first are indented under it). Every option takes a value.
+struct Option {
+    std::string_view flag;
+    std::string_view value_name;
+    Result<void> (*apply)(ServerOptions& options, std::string_view flag, std::string_view value);
+    std::string (*describe)(const ServerOptions& defaults);
+};
+
+const std::array options_table{
+    Option{"--host", "ADDRESS",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               if (value.empty()) return Error{"--host needs an address"};
+               options.host = value;
+               return {};
+           },
+           [](const ServerOptions& defaults) { return "address to listen on (default " + defaults.host + ")"; }},
+    Option{"--port", "N",
+           [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
+               options.port = int(TRY(whole_number(flag, value, 0, 65535)));
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "port to listen on, 0 for any free port (default " + std::to_string(defaults.port) + ")";
+           }},
+    Option{"--max-body-mb", "N",
+           [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
+               options.max_body_bytes = std::size_t(TRY(whole_number(flag, value, 1, 4096))) << 20;
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "largest request body in MiB (default " + std::to_string(defaults.max_body_bytes >> 20) + ")";
+           }},
+    Option{"--allow-origin", "ORIGIN",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               if (value.empty() || value.back() == '/')
+                   return Error{"--allow-origin needs an origin such as http://localhost:3000 (no path, no trailing "
+                                "slash), not \"" + std::string(value) + "\""};
+               options.allowed_origins.emplace_back(value);
+               return {};
+           },
+           [](const ServerOptions&) {
+               return std::string("also answer cross-origin requests from ORIGIN; repeatable\n(always allowed: ") +
+                      application_origin + ")";
+           }},
+    Option{"--allow-host", "NAME",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               if (value.empty() || value.find_first_of(":/ ") != std::string_view::npos)
+                   return Error{"--allow-host needs a host name such as corvina.local (no port, no scheme), not \"" +
+                                std::string(value) + "\""};
+               options.allowed_hosts.emplace_back(value);
+               return {};
+           },
+           [](const ServerOptions&) {
+               return std::string("also accept requests whose Host header names NAME; repeatable\n"
+                                  "(always accepted: the --host address, localhost, 127.0.0.1, [::1])");
+           }},
+    Option{"--asr-model", "DIR",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               options.asr_model_dir = std::string(value);
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "pocketsphinx model directory (default " + defaults.asr_model_dir.string() + ")";
+           }},
+    Option{"--jobs", "N",
+           [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
+               options.heavy_jobs = int(TRY(whole_number(flag, value, 1, 64)));
+               return {};
+           },
+           [](const ServerOptions&) {
+               return std::string("transcriptions and syntheses run at once (default: one per core)");
+           }},
+    Option{"--client-timeout", "S",
+           [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
+               options.client_timeout_seconds = int(TRY(whole_number(flag, value, 1, 3600)));
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "longest time one request may wait for its client, to receive the\nrequest or to send the "
+                      "answer, in seconds (default " + std::to_string(defaults.client_timeout_seconds) + ")";
+           }},
+};
+
+constexpr std::size_t help_column = 22;
+
+// "  --flag VALUE          description", its further lines under the first.
+std::string help_entry(std::string_view usage, const std::string& description) {
+    std::string entry = "  " + std::string(usage);
+    entry.append(help_column > usage.size() ? help_column - usage.size() : 1, ' ');
+    for (const char character : description) {
+        entry += character;
+        if (character == '\n') entry.append(help_column + 2, ' ');
+    }
+    return entry + "\n";
+}
+
+// Every option's help entry, in the table's order.
+std::string option_help(const ServerOptions& defaults) {
+    std::string help;
+    for (const Option& option : options_table) {
+        help += help_entry(std::string(option.flag) + " " + std::string(option.value_name), option.describe(defaults));
+    }
+    return help;
 }
 
 } // namespace
@@ -23,42 +129,13 @@ Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--help" || flag == "-h") return CommandLine{ShowHelp{}};
-
-        const bool takes_value = flag == "--host" || flag == "--port" || flag == "--max-body-mb" ||
-                                 flag == "--allow-origin" || flag == "--asr-model" || flag == "--jobs" ||
-                                 flag == "--allow-host" || flag == "--client-timeout";
-        if (!takes_value) return Error{"unknown option \"" + std::string(flag) + "\" (see --help)"};
-        if (i + 1 >= argc) return Error{std::string(flag) + " needs a value"};
-        const std::string_view value = argv[++i];
-
-        if (flag == "--host") {
-            if (value.empty()) return Error{std::string("--host needs an address")};
-            options.host = value;
-        } else if (flag == "--port") {
-            auto port = TRY(whole_number(flag, value, 0, 65535));
-            options.port = int(port);
-        } else if (flag == "--max-body-mb") {
-            auto megabytes = TRY(whole_number(flag, value, 1, 4096));
-            options.max_body_bytes = std::size_t(megabytes) << 20;
-        } else if (flag == "--allow-origin") {
-            if (value.empty() || value.back() == '/')
-                return Error{"--allow-origin needs an origin such as http://localhost:3000 (no path, no trailing "
-                                  "slash), not \"" + std::string(value) + "\""};
-            options.allowed_origins.emplace_back(value);
-        } else if (flag == "--allow-host") {
-            if (value.empty() || value.find_first_of(":/ ") != std::string_view::npos)
-                return Error{"--allow-host needs a host name such as corvina.local (no port, no scheme), not \"" +
-                                  std::string(value) + "\""};
-            options.allowed_hosts.emplace_back(value);
-        } else if (flag == "--client-timeout") {
-            auto seconds = TRY(whole_number(flag, value, 1, 3600));
-            options.client_timeout_seconds = int(seconds);
-        } else if (flag == "--asr-model") {
-            options.asr_model_dir = std::string(value);
-        } else {
-            auto jobs = TRY(whole_number(flag, value, 1, 64));
-            options.heavy_jobs = int(jobs);
+        const Option* option = nullptr;
+        for (const Option& candidate : options_table) {
+            if (candidate.flag == flag) option = &candidate;
         }
+        if (!option) return Error{"unknown option \"" + std::string(flag) + "\" (see --help)"};
+        if (i + 1 >= argc) return Error{std::string(flag) + " needs a value"};
+        TRY(option->apply(options, flag, argv[++i]));
     }
     return CommandLine{options};
 }
@@ -75,20 +152,8 @@ std::string help_text(const ServerOptions& defaults) {
            "\n"
            "Endpoints: GET /health, GET /v1/asr/status, POST /v1/transcribe, POST /v1/speech (JSON).\n"
            "\n"
-           "Options:\n"
-           "  --host ADDRESS        address to listen on (default " + defaults.host + ")\n"
-           "  --port N              port to listen on, 0 for any free port (default " + std::to_string(defaults.port) + ")\n"
-           "  --max-body-mb N       largest request body in MiB (default " + std::to_string(defaults.max_body_bytes >> 20) + ")\n"
-           "  --allow-origin ORIGIN also answer cross-origin requests from ORIGIN; repeatable\n"
-           "                        (always allowed: " + application_origin + ")\n"
-           "  --allow-host NAME     also accept requests whose Host header names NAME; repeatable\n"
-           "                        (always accepted: the --host address, localhost, 127.0.0.1, [::1])\n"
-           "  --asr-model DIR       pocketsphinx model directory (default " + defaults.asr_model_dir.string() + ")\n"
-           "  --jobs N              transcriptions and syntheses run at once (default: one per core)\n"
-           "  --client-timeout S    longest time one request may wait for its client, to receive the\n"
-           "                        request or to send the answer, in seconds (default " +
-           std::to_string(defaults.client_timeout_seconds) + ")\n"
-           "  -h, --help            show this help\n"
+           "Options:\n" +
+           option_help(defaults) + help_entry("-h, --help", "show this help") +
            "\n"
            "Sizing: with --jobs N, N transcriptions and syntheses run at once and N more wait; one more\n"
            "is refused at once with 503 and Retry-After, before its body is read. One I/O thread serves\n"

@@ -5,10 +5,13 @@
 //   "throw"         a library inside the engine throws std::bad_alloc
 //   "hold MS"       the engine works for MS milliseconds, then succeeds
 //   "big BYTES"     the engine succeeds with a "WAV" of BYTES bytes
+//   "break status"  the engine succeeds, and the next /v1/asr/status throws inside its connection's handler
 //   anything else   the engine succeeds at once
+#include <atomic>
 #include <csignal>
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "http/http_server.hpp"
@@ -21,7 +24,11 @@ using namespace corvina::speech;
 
 class ScriptedService final : public SpeechService {
 public:
-    bool transcription_available() const override { return true; }
+    // Asked on the I/O thread, inside the connection's own coroutine.
+    bool transcription_available() const override {
+        if (m_status_broken.exchange(false)) throw std::runtime_error("scripted fault in the status check");
+        return true;
+    }
 
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t>) override {
         return Transcript{.text = "scripted", .language = "en"};
@@ -31,11 +38,15 @@ public:
         const std::string& text = request.text;
         if (text.starts_with("fail: ")) return corvina::Error{ErrorKind::Internal, text.substr(6)};
         if (text == "throw") throw std::bad_alloc();
+        if (text == "break status") m_status_broken = true;
         if (text.starts_with("hold ")) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text.substr(5))));
         std::vector<std::uint8_t> wav{'R', 'I', 'F', 'F'};
         if (text.starts_with("big ")) wav.resize(std::stoul(text.substr(4)));
         return SynthesizedSpeech{.wav = std::move(wav), .backend = "scripted", .device = "cpu", .sample_rate = 16000};
     }
+
+private:
+    mutable std::atomic<bool> m_status_broken = false;
 };
 
 } // namespace
