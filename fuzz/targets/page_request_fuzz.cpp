@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string index_page = pages.lookup("index.html").value();
     const std::string_view uri(reinterpret_cast<const char*>(data), size);
 
-    const auto response = corvina::answer_page_request(pages, uri);
+    static const corvina::NoMediaTypes media_types;  // the stored page is HTML by its own opening
+    const auto response = corvina::answer_page_request(pages, uri, media_types);
     FUZZ_CHECK(response.status == 200);
     FUZZ_CHECK(response.body == index_page);
     FUZZ_CHECK(response.headers.size() == 2);

@@ -119,8 +119,9 @@ void BM_ReadFileAsBase64(benchmark::State& state) {
 // One page request for the index page: resolve the path, decompress the stored page, decide its type.
 void BM_PageRequestIndex(benchmark::State& state) {
     const corvina::PageStore pages(corvina::embedded_pages());
+    const corvina::NoMediaTypes media_types;  // the index page is HTML by its own opening
     for (auto _ : state) {
-        auto response = corvina::answer_page_request(pages, "corvina://localhost/index.html");
+        auto response = corvina::answer_page_request(pages, "corvina://localhost/index.html", media_types);
         benchmark::DoNotOptimize(response.body.data());
     }
 }

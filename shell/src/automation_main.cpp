@@ -9,5 +9,6 @@
 
 int main() {
     corvina::start(corvina::dispatch_native_command,
-                   corvina::platform::application_builder({.allow_automation = true, .file_to_open = std::nullopt}));
+                   corvina::platform::application_builder({.allow_automation = true, .file_to_open = std::nullopt}),
+                   corvina::assemble_app_context, corvina::platform::name_current_thread);
 }

@@ -1,12 +1,8 @@
 #include "content_type.hpp"
 
-#include <gio/gio.h>
-
 #include <array>
 #include <optional>
 #include <utility>
-
-#include "glib_memory.hpp"
 
 namespace corvina {
 namespace {
@@ -26,38 +22,19 @@ bool is_html_space(char character) {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
 }
 
+char ascii_lower(char character) { return character >= 'A' && character <= 'Z' ? char(character - 'A' + 'a') : character; }
+
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (std::size_t index = 0; index < prefix.size(); ++index) {
-        if (g_ascii_tolower(text[index]) != prefix[index]) return false;
+        if (ascii_lower(text[index]) != prefix[index]) return false;
     }
     return true;
 }
 
-std::string mime_type_of(const gchar* content_type) {
-    const GCharPtr mime(g_content_type_get_mime_type(content_type));
-    return mime ? std::string(mime.get()) : std::string(fallback_type);
-}
-
-// A type recognised from the body's bytes. Text formats are left to the extension: the database's guesses
-// for plain text are unreliable (a script can come out as MATLAB source, a style sheet as C).
-std::optional<std::string> type_from_leading_bytes(std::string_view body) {
-    if (body.empty()) return std::nullopt;
-    gboolean uncertain = TRUE;
-    const GCharPtr type(g_content_type_guess(nullptr, reinterpret_cast<const guchar*>(body.data()), body.size(),
-                                            &uncertain));
-    if (!type || uncertain || g_content_type_is_unknown(type.get()) ||
-        g_content_type_is_a(type.get(), "text/plain")) {
-        return std::nullopt;
-    }
-    return mime_type_of(type.get());
-}
-
-std::optional<std::string> type_from_name(std::string_view path) {
+std::optional<std::string> type_from_name(std::string_view path, const MediaTypes& database) {
     if (path.empty()) return std::nullopt;
-    const std::string name(path);
-    const GCharPtr type(g_content_type_guess(name.c_str(), nullptr, 0, nullptr));
-    if (type && !g_content_type_is_unknown(type.get())) return mime_type_of(type.get());
+    if (auto type = database.of_name(path)) return type;
     for (const auto& [extension, mime] : web_types_missing_from_database) {
         if (path.ends_with(extension)) return std::string(mime);
     }
@@ -79,10 +56,12 @@ bool looks_like_html(std::string_view body) {
     return false;
 }
 
-std::string content_type_of(std::string_view path, std::string_view body) {
+std::string content_type_of(std::string_view path, std::string_view body, const MediaTypes& database) {
     if (looks_like_html(body)) return "text/html";
-    if (auto type = type_from_leading_bytes(body)) return std::move(*type);
-    if (auto type = type_from_name(path)) return std::move(*type);
+    if (!body.empty()) {
+        if (auto type = database.of_content(body)) return std::move(*type);
+    }
+    if (auto type = type_from_name(path, database)) return std::move(*type);
     return std::string(fallback_type);
 }
 

@@ -31,7 +31,7 @@ std::optional<std::string> find_page(const PageStore& pages, const std::string& 
 
 } // namespace
 
-PageResponse answer_page_request(const PageStore& pages, std::string_view uri) {
+PageResponse answer_page_request(const PageStore& pages, std::string_view uri, const MediaTypes& media_types) {
     const auto path = requested_path(uri);
     auto page = find_page(pages, path);
     if (!page) {
@@ -39,7 +39,7 @@ PageResponse answer_page_request(const PageStore& pages, std::string_view uri) {
                 .headers = {{"Access-Control-Allow-Origin", std::string(own_origin)}, {"Content-Type", "text/plain"}},
                 .body = "asset not found: " + path};
     }
-    auto type = content_type_of(path, *page);
+    auto type = content_type_of(path, *page, media_types);
     return {.status = 200,
             .headers = {{"Access-Control-Allow-Origin", std::string(own_origin)}, {"Content-Type", std::move(type)}},
             .body = std::move(*page)};

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "media_types.hpp"
 #include "page_store.hpp"
 
 namespace corvina {
@@ -15,7 +16,8 @@ struct PageResponse {
     std::string body;
 };
 
-// `uri` is the request's full address as text; method, headers and body play no part.
-PageResponse answer_page_request(const PageStore& pages, std::string_view uri);
+// `uri` is the request's full address as text; method, headers and body play no part. The answer's content
+// type comes from the page and `media_types`.
+PageResponse answer_page_request(const PageStore& pages, std::string_view uri, const MediaTypes& media_types);
 
 } // namespace corvina

@@ -15,18 +15,19 @@ namespace corvina {
 namespace {
 
 constexpr std::size_t context_thread_stack_size = 8 * 1024 * 1024;
-constexpr const char* context_thread_name = "app-context";  // at most 15 characters on Linux
+constexpr const char* context_thread_name = "app-context";
 
 // The context-creation thread's input and output; read by the main thread only after the join.
 struct ContextJob {
     const ContextAssembler& assemble;
+    ThreadNamer name_thread;
     std::optional<AppContext> context;
     std::string failure;
 };
 
 void* assemble_context(void* argument) {
     auto& job = *static_cast<ContextJob*>(argument);
-    pthread_setname_np(pthread_self(), context_thread_name);
+    if (job.name_thread) job.name_thread(context_thread_name);
     // Nothing may unwind out of a thread function; an exception counts as a failed assembly.
     try {
         auto result = job.assemble();
@@ -59,8 +60,8 @@ struct ThreadAttributes {
 };
 
 // Runs the assembly on a thread with an 8 MiB stack and waits for it at once.
-AppContext assemble_on_context_thread(const ContextAssembler& assemble) {
-    ContextJob job{.assemble = assemble, .context = std::nullopt, .failure = {}};
+AppContext assemble_on_context_thread(const ContextAssembler& assemble, ThreadNamer name_thread) {
+    ContextJob job{.assemble = assemble, .name_thread = name_thread, .context = std::nullopt, .failure = {}};
     ThreadAttributes thread;
     pthread_t handle;
     int error = pthread_attr_setstacksize(&thread.attributes, context_thread_stack_size);
@@ -73,8 +74,9 @@ AppContext assemble_on_context_thread(const ContextAssembler& assemble) {
 
 } // namespace
 
-void start(CommandDispatcher dispatcher, const ApplicationBuilder& build, const ContextAssembler& assemble) {
-    AppContext context = assemble_on_context_thread(assemble);
+void start(CommandDispatcher dispatcher, const ApplicationBuilder& build, const ContextAssembler& assemble,
+           ThreadNamer name_thread) {
+    AppContext context = assemble_on_context_thread(assemble, name_thread);
     auto application = build(std::move(context), std::move(dispatcher));
     if (!application) exit_fatally("error while running Corvina UI: " + application.error());
     auto ended = application.value()->run();

@@ -13,11 +13,13 @@ namespace corvina {
 inline constexpr int fatal_exit_status = 101;
 
 using ContextAssembler = std::function<Result<AppContext>()>;
+// The platform's way to name the calling thread; none leaves threads unnamed.
+using ThreadNamer = void (*)(const char* name);
 
-// Assembles the context on a thread of its own (8 MiB stack), builds the application with `build` and runs
-// it. Never returns: exits with status 0 at the normal end, or reports a fatal error on standard error and
-// exits with fatal_exit_status.
+// Assembles the context on a thread of its own (8 MiB stack, named by `name_thread`), builds the application
+// with `build` and runs it. Never returns: exits with status 0 at the normal end, or reports a fatal error on
+// standard error and exits with fatal_exit_status.
 [[noreturn]] void start(CommandDispatcher dispatcher, const ApplicationBuilder& build,
-                        const ContextAssembler& assemble = assemble_app_context);
+                        const ContextAssembler& assemble = assemble_app_context, ThreadNamer name_thread = nullptr);
 
 } // namespace corvina

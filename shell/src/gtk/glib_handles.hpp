@@ -6,9 +6,19 @@
 #include <string>
 #include <utility>
 
-#include "core/glib_memory.hpp"
-
 namespace corvina::gtk {
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+// Memory that GLib hands over with g_free as its release ("transfer full" strings).
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+struct GStrvFree {
+    void operator()(gchar** strings) const { g_strfreev(strings); }
+};
+// A NULL-terminated array of strings that GLib hands over with g_strfreev as its release.
+using GStrvPtr = std::unique_ptr<gchar*, GStrvFree>;
 
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "wkg_handles.hpp"
+
 namespace corvina::gtk {
 
 Automation::Automation(WebKitWebContext* context, WebKitWebView* view, GtkWindow* window, const AppContext& app)
@@ -14,12 +16,11 @@ Automation::Automation(WebKitWebContext* context, WebKitWebView* view, GtkWindow
 
 void Automation::on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
     auto& automation = *static_cast<Automation*>(self);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, automation.m_name.c_str());
-    webkit_application_info_set_version(info, automation.m_version.major, automation.m_version.minor,
+    const ApplicationInfoPtr info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), automation.m_name.c_str());
+    webkit_application_info_set_version(info.get(), automation.m_version.major, automation.m_version.minor,
                                         automation.m_version.patch);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_automation_session_set_application_info(session, info.get());
     automation.m_session = SignalConnection(session, "create-web-view", G_CALLBACK(on_create_web_view), self);
 }
 

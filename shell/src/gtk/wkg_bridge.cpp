@@ -8,6 +8,7 @@
 #include "core/command_bridge.hpp"
 #include "core/error_text.hpp"
 #include "shell_scripts.hpp"
+#include "wkg_handles.hpp"
 #include "wkg_script_messages.hpp"
 
 namespace corvina::gtk {
@@ -15,13 +16,10 @@ namespace {
 
 constexpr const char* handler_name = "corvina";
 
-struct ReplyUnref {
-    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
-};
 using ReplyPtr = std::shared_ptr<WebKitScriptMessageReply>;
 
 ReplyPtr keep_reply(WebKitScriptMessageReply* reply) {
-    return ReplyPtr(webkit_script_message_reply_ref(reply), ReplyUnref{});
+    return ReplyPtr(webkit_script_message_reply_ref(reply), ScriptMessageReplyUnref{});
 }
 
 nlohmann::json to_json(JSCValue* value) {

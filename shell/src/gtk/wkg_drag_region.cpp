@@ -15,11 +15,7 @@ Result<std::unique_ptr<DragRegion>> DragRegion::attach(WebKitWebView* view) {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     region->m_message =
         TRY(listen_for_script_messages(content, drag_region_handler, shell_script_world, on_message, region.get()));
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        drag_region_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        shell_script_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_world_script(content, drag_region_script, shell_script_world);
     return region;
 }
 

@@ -17,14 +17,13 @@ namespace {
 // The local files among a drag's URIs: links to other places are the page's own business.
 std::vector<std::string> local_file_uris(GtkSelectionData* data) {
     std::vector<std::string> files;
-    gchar** uris = gtk_selection_data_get_uris(data);
+    const GStrvPtr uris(gtk_selection_data_get_uris(data));
     if (!uris) return files;
-    for (gchar** uri = uris; *uri; ++uri) {
+    for (gchar** uri = uris.get(); *uri; ++uri) {
         if (GCharPtr scheme(g_uri_parse_scheme(*uri)); scheme && std::string_view(scheme.get()) == "file") {
             files.emplace_back(*uri);
         }
     }
-    g_strfreev(uris);
     return files;
 }
 
@@ -45,11 +44,7 @@ Result<std::unique_ptr<FileDrops>> FileDrops::attach(WebKitWebView* view, FileOp
     std::unique_ptr<FileDrops> drops(new FileDrops(view, opener));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     drops->m_message = TRY(listen_for_script_messages(content, file_drop_handler, shell_script_world, on_message, drops.get()));
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        file_drop_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-        shell_script_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
+    add_world_script(content, file_drop_script, shell_script_world);
     return drops;
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/glib_memory.hpp"
 #include "core/web_sandbox.hpp"
+#include "glib_handles.hpp"
 
 namespace corvina::gtk {
 namespace {

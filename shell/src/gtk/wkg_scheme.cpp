@@ -7,6 +7,7 @@
 
 #include "core/app_config.hpp"
 #include "core/page_request.hpp"
+#include "gio_media_types.hpp"
 #include "glib_handles.hpp"
 #include "wkg_workarounds.hpp"
 
@@ -23,8 +24,9 @@ GBytesPtr take_body(std::string body) {
 
 void answer_request(WebKitURISchemeRequest* request, gpointer pages) {
     // The request's method, headers and body play no part in the answer; the body is never read.
+    static const GioMediaTypes media_types;
     PageResponse answer = answer_page_request(*static_cast<const PageStore*>(pages),
-                                              webkit_uri_scheme_request_get_uri(request));
+                                              webkit_uri_scheme_request_get_uri(request), media_types);
     const auto length = static_cast<gint64>(answer.body.size());
     GBytesPtr body = take_body(std::move(answer.body));
     auto stream = adopt(g_memory_input_stream_new_from_bytes(body.get()));

@@ -16,4 +16,8 @@ Result<SignalConnection> listen_for_script_messages(WebKitUserContentManager* co
                                                     const char* world, ScriptMessageHandler handler,
                                                     gpointer data);
 
+// Runs `source` in every page the view loads from now on, at the start of its document, in the script world
+// `world`.
+void add_world_script(WebKitUserContentManager* content, const char* source, const char* world);
+
 } // namespace corvina::gtk

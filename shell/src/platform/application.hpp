@@ -41,4 +41,7 @@ struct Options {
 // The platform's way to build the application from the assembled context and the command dispatcher.
 ApplicationBuilder application_builder(Options options = {});
 
+// Names the calling thread for debuggers and process listings (at most 15 characters on Linux).
+void name_current_thread(const char* name);
+
 } // namespace corvina::platform

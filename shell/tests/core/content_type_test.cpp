@@ -1,9 +1,10 @@
 #include "core/content_type.hpp"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "table_media_types.hpp"
 
 namespace corvina {
 namespace {
@@ -20,6 +21,8 @@ struct TypeCase {
     std::string_view expected;
 };
 
+// The decision order over a database of a few known types; the platform's own database is tested with the
+// platform.
 TEST(ContentType, LeadingBytesThenExtensionThenHtml) {
     const TypeCase cases[] = {
         {"index.html", "<!DOCTYPE html><title>x</title>", "text/html"},
@@ -55,12 +58,9 @@ TEST(ContentType, LeadingBytesThenExtensionThenHtml) {
         {"", "", "text/html"},
         {"", "plain words", "text/html"},
     };
+    const testing::TableMediaTypes database;
     for (const auto& [path, body, expected] : cases) {
-        // Compared as the MIME database compares types: Debian 13's names some by their newer names
-        // (audio/vnd.wave for audio/x-wav, text/javascript for application/javascript), the older as aliases.
-        const std::string actual = content_type_of(path, body);
-        EXPECT_TRUE(g_content_type_equals(actual.c_str(), std::string(expected).c_str()))
-            << "path \"" << path << "\", body \"" << body << "\": " << actual << ", expected " << expected;
+        EXPECT_EQ(content_type_of(path, body, database), expected) << "path \"" << path << "\", body \"" << body << "\"";
     }
 }
 

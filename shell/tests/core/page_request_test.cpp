@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "table_media_types.hpp"
 #include "test_pages.hpp"
 
 namespace corvina {
@@ -65,8 +66,9 @@ TEST(AnswerPageRequest, FindsThePageOrFallsBack) {
     };
     const auto pages = sample_pages();
     const auto store = pages.store();
+    const testing::TableMediaTypes database;
     for (const auto& [uri, body, content_type] : cases) {
-        const auto response = answer_page_request(store, uri);
+        const auto response = answer_page_request(store, uri, database);
         EXPECT_EQ(response.status, 200) << uri;
         EXPECT_EQ(response.body, body) << uri;
         const Headers expected{{"Access-Control-Allow-Origin", "corvina://localhost"},
@@ -111,8 +113,9 @@ TEST(AnswerPageRequest, ResolvesTheRequestPath) {
     TestPages pages;
     pages.add_stream("/index.html", {0xde, 0xad, 0xbe, 0xef});
     const auto store = pages.store();
+    const testing::TableMediaTypes database;
     for (const auto& [uri, path] : cases) {
-        const auto response = answer_page_request(store, uri);
+        const auto response = answer_page_request(store, uri, database);
         EXPECT_EQ(response.status, 500) << uri;
         EXPECT_EQ(response.body, "asset not found: " + std::string(path)) << uri;
         const Headers expected{{"Access-Control-Allow-Origin", "corvina://localhost"},
@@ -123,7 +126,8 @@ TEST(AnswerPageRequest, ResolvesTheRequestPath) {
 
 TEST(AnswerPageRequest, ServesTheEmbeddedIndexPage) {
     const PageStore store(embedded_pages());
-    const auto response = answer_page_request(store, "corvina://localhost/index.html");
+    const testing::TableMediaTypes database;
+    const auto response = answer_page_request(store, "corvina://localhost/index.html", database);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, store.lookup("index.html"));
     EXPECT_TRUE(response.body.starts_with("<!DOCTYPE html>"));

@@ -1,7 +1,6 @@
 #include "core/read_file.hpp"
 
 #include <fcntl.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "corvina/base64.hpp"
 
 namespace corvina {
 namespace {
@@ -40,10 +42,24 @@ private:
     fs::path m_dir;
 };
 
+// RFC 4648 written out bit by bit, apart from the encoders under test: six bits a letter, "=" to a whole group.
 std::string reference_base64(const std::string& bytes) {
-    const std::unique_ptr<gchar, decltype(&g_free)> text(
-        g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size()), g_free);
-    return text.get();
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    std::size_t bits = 0;
+    unsigned letter = 0;
+    for (const char byte : bytes) {
+        for (int bit = 7; bit >= 0; --bit) {
+            letter = (letter << 1) | ((static_cast<unsigned char>(byte) >> bit) & 1u);
+            if (++bits % 6 == 0) {
+                text += alphabet[letter];
+                letter = 0;
+            }
+        }
+    }
+    if (bits % 6 != 0) text += alphabet[letter << (6 - bits % 6)];
+    while (text.size() % 4 != 0) text += '=';
+    return text;
 }
 
 std::string random_bytes(std::size_t size) {
@@ -84,9 +100,9 @@ TEST_F(ReadFileAsBase64, ReadsPastTheReportedSize) {
     ASSERT_EQ(status.st_size, 0);
     const auto text = read_file_as_base64("/proc/self/status");
     ASSERT_TRUE(text.has_value()) << text.error();
-    gsize size = 0;
-    const std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(text.value().c_str(), &size), g_free);
-    const std::string content(reinterpret_cast<const char*>(bytes.get()), size);
+    const auto bytes = base64_decode(text.value());
+    ASSERT_TRUE(bytes);
+    const std::string content(bytes->begin(), bytes->end());
     EXPECT_TRUE(content.starts_with("Name:")) << content.substr(0, 40);
     EXPECT_NE(content.find("\nPid:"), std::string::npos);
 }

@@ -72,7 +72,10 @@ TEST(StartDeathTest, AssemblesTheContextOnANamedThreadWithAnEightMebibyteStack) 
         if (std::string(name).empty() || name == main_name) return Error{"thread not named for its job"};
         return corvina::assemble_app_context();
     };
-    EXPECT_EXIT(corvina::start(no_command, ending_with(""), checking_assembler), testing::ExitedWithCode(0), "^$");
+    // The platform names threads; here as Linux does.
+    const corvina::ThreadNamer name_thread = [](const char* name) { pthread_setname_np(pthread_self(), name); };
+    EXPECT_EXIT(corvina::start(no_command, ending_with(""), checking_assembler, name_thread),
+                testing::ExitedWithCode(0), "^$");
 }
 
 struct FatalCase {

@@ -83,9 +83,16 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
 } // namespace
 
 SpeechResult<std::span<const CalibratedVoice>> Synthesizer::calibrated_voices() {
-    std::call_once(m_calibrated, [this] { m_voices.emplace(calibrate_base_voices()); });
-    if (!*m_voices) return Error{m_voices->error()};
-    return std::span<const CalibratedVoice>(**m_voices);
+    std::call_once(m_calibrated, [this] {
+        auto calibrated = calibrate_base_voices();
+        if (calibrated) {
+            m_voices = std::move(calibrated).value();
+        } else {
+            m_calibration_failure = std::move(calibrated).error();
+        }
+    });
+    if (m_calibration_failure) return Error{*m_calibration_failure};
+    return std::span<const CalibratedVoice>(m_voices);
 }
 
 SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denoise, std::string_view words) {

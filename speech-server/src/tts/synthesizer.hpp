@@ -69,7 +69,8 @@ private:
 
     const PlanBounds m_bounds;
     std::once_flag m_calibrated;
-    std::optional<SpeechResult<std::vector<CalibratedVoice>>> m_voices;
+    std::vector<CalibratedVoice> m_voices;
+    std::optional<SpeechError> m_calibration_failure;  // kept for every synthesis that needs the voices
     std::atomic<std::size_t> m_references_analysed = 0;
     std::atomic<std::size_t> m_stretcher_passes = 0;
 };
