@@ -65,6 +65,17 @@ asio::awaitable<HeadRead> read_head(beast::tcp_stream& stream, beast::flat_buffe
     co_return HeadRead::Gone;
 }
 
+// Sends a response within what is left of the client's budget; false when the client did not take it.
+template <class Response>
+asio::awaitable<bool> send_within_budget(beast::tcp_stream& stream, Response& response, ClientBudget& budget) {
+    ErrorCode error;
+    stream.expires_after(budget.left());
+    const auto started = Clock::now();
+    co_await http::async_write(stream, response, into(error));
+    budget.charge_since(started);
+    co_return !error;
+}
+
 // Step 5. Writes the answer within what is left of the client's budget; false when the client did not take it.
 asio::awaitable<bool> write_reply(beast::tcp_stream& stream, Reply reply, unsigned version, bool head_only,
                                   bool keep_alive, ClientBudget& budget) {
@@ -76,23 +87,13 @@ asio::awaitable<bool> write_reply(beast::tcp_stream& stream, Reply reply, unsign
     response.body() = std::move(reply.json);
     response.prepare_payload();
     if (head_only) response.body().clear(); // a HEAD answer announces the length of a body it leaves out
-    ErrorCode error;
-    stream.expires_after(budget.left());
-    const auto started = Clock::now();
-    co_await http::async_write(stream, response, into(error));
-    budget.charge_since(started);
-    co_return !error;
+    co_return co_await send_within_budget(stream, response, budget);
 }
 
 // Tells a client that waits before sending its body (`Expect: 100-continue`) to send it; false when it is gone.
 asio::awaitable<bool> invite_body(beast::tcp_stream& stream, ClientBudget& budget) {
     http::response<http::empty_body> invitation(http::status::continue_, http_1_1);
-    ErrorCode error;
-    stream.expires_after(budget.left());
-    const auto started = Clock::now();
-    co_await http::async_write(stream, invitation, into(error));
-    budget.charge_since(started);
-    co_return !error;
+    co_return co_await send_within_budget(stream, invitation, budget);
 }
 
 // Whether the client waits for 100 Continue before it sends its body (RFC 9110, 10.1.1; HTTP/1.1 only).
