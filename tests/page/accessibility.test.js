@@ -1,21 +1,9 @@
 'use strict';
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { pageSuite, audioFile, pickFile, waitForPill, readyToGenerate, waitForText } = require('./harness');
+const { pageSuite, audioFile, pickFile, waitForPill, readyToGenerate, waitForText, axeViolations } = require('./harness');
 
 const suite = pageSuite();
-
-const AXE_SCRIPT = require.resolve('axe-core/axe.min.js');
-// The theme's muted grey on the dark surfaces is below the contrast ratio axe asks for; the colours are the
-// product's fixed theme, so that one rule is left out and every other rule must pass.
-const AXE_OPTIONS = { rules: { 'color-contrast': { enabled: false } } };
-
-/** Every axe-core violation in the page as it is now, as rule id, impact and the elements it names. */
-async function axeViolations(page) {
-  await page.addScriptTag({ path: AXE_SCRIPT });
-  const violations = await page.evaluate((options) => window.axe.run(document, options).then((r) => r.violations), AXE_OPTIONS);
-  return violations.map(({ id, impact, nodes }) => ({ id, impact, elements: nodes.map((node) => node.target.join(' ')) }));
-}
 
 // The page in each of the looks a user meets: controls appear and change as the workflows run.
 const STATES = [

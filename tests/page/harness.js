@@ -35,7 +35,7 @@ function startPageServer() {
  * Registers the file's before/after hooks and returns the means to open pages and start fake servers.
  * Each test file gets a fresh browser profile; its tests share one tab, loaded afresh for every test.
  */
-function pageSuite() {
+function pageSuite({ browserArgs = [] } = {}) {
   let browser;
   let pageServer;
   let shared;
@@ -50,7 +50,7 @@ function pageSuite() {
   }
 
   before(async () => {
-    [browser, pageServer] = await Promise.all([launchBrowser(), startPageServer()]);
+    [browser, pageServer] = await Promise.all([launchBrowser({ args: browserArgs }), startPageServer()]);
     shared = await newContext({ viewport: DEFAULT_VIEWPORT });
   });
   afterEach(async () => {
@@ -132,6 +132,18 @@ async function clickConnect(page) {
 
 async function settled(page) {
   await page.waitForFunction(() => document.getElementById('status').textContent !== 'Connecting…');
+}
+
+const AXE_SCRIPT = require.resolve('axe-core/axe.min.js');
+// The theme's muted grey on the dark surfaces is below the contrast ratio axe asks for; the colours are the
+// product's fixed theme, so that one rule is left out and every other rule must pass.
+const AXE_OPTIONS = { rules: { 'color-contrast': { enabled: false } } };
+
+/** Every axe-core violation in the page as it is now, as rule id, impact and the elements it names. */
+async function axeViolations(page) {
+  await page.addScriptTag({ path: AXE_SCRIPT });
+  const violations = await page.evaluate((options) => window.axe.run(document, options).then((r) => r.violations), AXE_OPTIONS);
+  return violations.map(({ id, impact, nodes }) => ({ id, impact, elements: nodes.map((node) => node.target.join(' ')) }));
 }
 
 /** A file for the picker or a drop: { name, mimeType, buffer }. */
@@ -237,6 +249,7 @@ function browserMessage(page, cause) {
 }
 
 module.exports = {
+  axeViolations,
   pageSuite,
   waitForText,
   connectTo,

@@ -4,6 +4,7 @@
  *
  *   const { launchBrowser } = require('../support/browser');
  *   const browser = await launchBrowser();       // headless; each browser.newContext() is a fresh profile
+ *   launchBrowser({ args: ['--use-fake-device-for-media-stream'] })   // with switches of its own
  */
 const { chromium } = require('playwright-core');
 
@@ -18,8 +19,8 @@ const CHROMIUM_ARGS = [
   '--disable-sync',
 ];
 
-function launchBrowser() {
-  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: CHROMIUM_ARGS });
+function launchBrowser({ args = [] } = {}) {
+  return chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: [...CHROMIUM_ARGS, ...args] });
 }
 
 module.exports = { launchBrowser, CHROMIUM_PATH, CHROMIUM_ARGS };
