@@ -1,12 +1,13 @@
 #include "wkg_webview.hpp"
 
+#include "core/capture_rules.hpp"
 #include "core/navigation.hpp"
 #include "glib_handles.hpp"
 
 namespace corvina::gtk {
 namespace {
 
-GObjectPtr<WebKitSettings> shell_settings() {
+GObjectPtr<WebKitSettings> shell_settings(bool controlled_by_automation) {
     return adopt(webkit_settings_new_with_settings(
         "enable-javascript", TRUE,
         "enable-developer-extras", FALSE,
@@ -17,7 +18,32 @@ GObjectPtr<WebKitSettings> shell_settings() {
         // Software rendering draws the first frame sooner and costs far less memory than compositing with
         // a software GL; the page has no animation that needs the GPU.
         "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        // The page records a reference voice from the microphone; the permission rule below decides who may.
+        "enable-media-stream", TRUE,
+        // Under automation (the tests), WebKit's own capture devices stand in for a microphone: a sound card
+        // is not to be had there.
+        "enable-mock-capture-devices", static_cast<gboolean>(controlled_by_automation),
         nullptr));
+}
+
+// Only the own page may capture, and only from the microphone; every other request is left to WebKit, which
+// denies it.
+gboolean decide_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+    if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return FALSE;
+    auto* capture = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    const char* page = webkit_web_view_get_uri(view);
+    const bool allowed = capture_allowed({
+        .page_address = page ? page : "",
+        .microphone = webkit_user_media_permission_is_for_audio_device(capture) != FALSE,
+        .camera = webkit_user_media_permission_is_for_video_device(capture) != FALSE,
+        .screen = webkit_user_media_permission_is_for_display_device(capture) != FALSE,
+    });
+    if (allowed) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
 }
 
 const char* requested_address(WebKitPolicyDecision* decision) {
@@ -70,7 +96,7 @@ gboolean trim_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, W
 } // namespace
 
 WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_automation) {
-    auto settings = shell_settings();
+    auto settings = shell_settings(controlled_by_automation);
     // The result of a long request is played when no user gesture is left: autoplay must be allowed.
     auto policies = adopt(webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     auto content = adopt(webkit_user_content_manager_new());
@@ -83,6 +109,7 @@ WebKitWebView* create_web_view(WebKitWebContext* context, bool controlled_by_aut
                                               nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(trim_context_menu), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
     return view;
 }
 
