@@ -166,6 +166,45 @@ test('the record control and the waveform are reachable with the keyboard and na
   await page.click('#recBtn');
 });
 
+// A microphone that is muted gives zeros only: no reference is made of them.
+const silentFile = path.join(path.dirname(toneFile), 'silence.wav');
+fs.writeFileSync(silentFile, wavFile([{ hz: 0, seconds: 5 }], 48000));
+const muted = pageSuite({
+  browserArgs: ['--use-fake-device-for-media-stream', `--use-file-for-fake-audio-capture=${silentFile}`],
+});
+
+test('a recording of nothing but silence is said in the footer line and loads nothing', async () => {
+  const { page } = await muted.openConnected();
+  await page.context().grantPermissions(['microphone'], { origin: muted.pageUrl });
+  const before = await view(page);
+  await page.click('#recBtn');
+  await page.waitForFunction(() => document.getElementById('recBtn').getAttribute('aria-pressed') === 'true');
+  await page.waitForTimeout(1000);
+  await page.click('#recBtn');
+  const message = 'The microphone gave only silence \u2014 check that it is connected and not muted';
+  await waitForText(page, 'foot', message);
+  assert.deepEqual(await view(page), { ...before, foot: message });
+  assert.equal(await page.$('#dropInner .pill'), null);
+});
+
+// A sound system that never answers the request for the microphone (stood in for by a request that never
+// settles) is given up after ten seconds, with a word in the footer line.
+test('a microphone that never answers is given up with a message, and the control works again', async () => {
+  const { page } = await suite.openConnected();
+  await page.evaluate(() => {
+    navigator.mediaDevices.getUserMedia = () => new Promise(() => {});
+  });
+  await page.click('#recBtn');
+  assert.equal(await page.isDisabled('#recBtn'), true, 'one request at a time');
+  await page.waitForFunction(
+    (expected) => document.getElementById('foot').textContent === expected,
+    'The microphone did not answer \u2014 check the sound settings and try again',
+    { timeout: 15000 },
+  );
+  assert.equal(await page.isEnabled('#recBtn'), true);
+  assert.equal(await page.getAttribute('#recBtn', 'aria-pressed'), 'false');
+});
+
 // With no capture device at all, the engine has no microphone to give.
 const bare = pageSuite();
 
