@@ -222,6 +222,7 @@ TEST_F(OpenFile, GivenAtStartItIsTheReferenceThatGenerateSends) {
     ASSERT_NO_FATAL_FAILURE(connect_page());
     x11->press_keys({"Tab"});  // the file input of the drop zone
     x11->press_keys({"Tab"});  // the reference's remove button
+    x11->press_keys({"Tab"});  // Record (the recording's bytes are no audio, so no waveform follows)
     x11->press_keys({"Tab"});  // the transcript
     type_text(*x11, "a recorded voice");
     x11->press_keys({"Tab"});  // the text
