@@ -54,11 +54,17 @@ FileDrops::FileDrops(WebKitWebView* view, FileOpener& opener)
       m_data_received(view, "drag-data-received", G_CALLBACK(on_data_received), this),
       m_drop(view, "drag-drop", G_CALLBACK(on_drop), this) {}
 
+// The engine asks for the drag's data when it enters the view; an engine that asked only at the drop gets it
+// after the drop, still before it hands the drop to the page.
 void FileDrops::on_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
                                  guint, gpointer self) {
     auto& drops = *static_cast<FileDrops*>(self);
     GCharPtr target(gdk_atom_name(gtk_selection_data_get_target(data)));
     if (!target || std::string_view(target.get()) != "text/uri-list") return;
+    if (drops.m_dropping_drag.get() == drag) {
+        drops.m_dropped_files = local_file_uris(data);
+        return;
+    }
     drops.m_offering_drag = retain(drag);
     drops.m_offered_files = local_file_uris(data);
 }
@@ -67,6 +73,7 @@ gboolean FileDrops::on_drop(GtkWidget*, GdkDragContext* drag, gint, gint, guint,
     auto& drops = *static_cast<FileDrops*>(self);
     drops.m_dropped_files.clear();
     if (drops.m_offering_drag.get() == drag) drops.m_dropped_files = std::move(drops.m_offered_files);
+    drops.m_dropping_drag = retain(drag);
     drops.m_offering_drag.reset();
     drops.m_offered_files.clear();
     return FALSE;  // the view performs the drop
@@ -82,6 +89,7 @@ gboolean FileDrops::on_message(WebKitUserContentManager*, JSCValue* message, Web
         drops.m_opener.open(file.get(), point);
     }
     drops.m_dropped_files.clear();
+    drops.m_dropping_drag.reset();
     auto done = adopt(jsc_value_new_undefined(jsc_value_get_context(message)));
     webkit_script_message_reply_return_value(reply, done.get());
     return TRUE;

@@ -35,7 +35,8 @@ private:
     // The drag whose local files are known, and those files' URIs, in the order offered.
     GObjectPtr<GdkDragContext> m_offering_drag;
     std::vector<std::string> m_offered_files;
-    // The local files of the last drop on the view, until the page says where it took that drop.
+    // The last drop on the view, and its local files, until the page says where it took that drop.
+    GObjectPtr<GdkDragContext> m_dropping_drag;
     std::vector<std::string> m_dropped_files;
     SignalConnection m_data_received;
     SignalConnection m_drop;
