@@ -13,17 +13,20 @@ const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { wavFile, readWav, dominantFrequency } = require('../support/wav');
 const { webProcess, assertConfined } = require('./confinement');
 
-// WebKit's mock microphone: a steady 150 Hz tone, with a short higher beep now and then.
-const MOCK_TONE_HZ = 150;
-
-/** The tone heard in most tenth-of-a-second stretches of the recording. */
-function usualTone(wav) {
+/** The tone of each tenth-of-a-second stretch of the recording. */
+function tonesHeard(wav) {
   const stretch = Math.round(wav.sampleRate / 10);
   const heard = [];
   for (let at = 0; at + stretch <= wav.samples.length; at += stretch) {
     heard.push(dominantFrequency(wav.samples.subarray(at, at + stretch), wav.sampleRate));
   }
-  return heard.sort((a, b) => a - b)[Math.floor(heard.length / 2)];
+  return heard;
+}
+
+/** The tone heard in most stretches. */
+function usualTone(wav) {
+  const heard = tonesHeard(wav).sort((a, b) => a - b);
+  return heard[Math.floor(heard.length / 2)];
 }
 
 describe('recording and trimming a reference in the application window', { timeout: SUITE_LIMIT_MS }, () => {
@@ -54,8 +57,11 @@ describe('recording and trimming a reference in the application window', { timeo
     assert.ok(Math.abs(wav.seconds - 2) < 0.5, `${wav.seconds} s recorded`);
     const loudest = wav.samples.reduce((peak, sample) => Math.max(peak, Math.abs(sample)), 0);
     assert.ok(loudest > 0.05, `the recording holds the mock's signal (peak ${loudest})`);
-    const heard = usualTone(wav);
-    assert.ok(Math.abs(heard - MOCK_TONE_HZ) < MOCK_TONE_HZ * 0.05, `${heard} Hz heard`);
+    // WebKit's mock microphone plays a steady tone (which one depends on the mock device the constraints pick)
+    // with a short beep now and then: most stretches hold the one tone.
+    const tone = usualTone(wav);
+    const steady = tonesHeard(wav).filter((heard) => Math.abs(heard - tone) < tone * 0.05).length;
+    assert.ok(tone > 100 && tone < 2000 && steady >= tonesHeard(wav).length * 0.6, `a steady ${tone} Hz tone in ${steady} stretches`);
   });
 
   // The engine decodes the file for its waveform; the handles move with the arrow keys (WebDriver's key codes).
