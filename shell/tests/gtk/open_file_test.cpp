@@ -533,5 +533,29 @@ TEST_F(FileDrop, AFileChosenAfterAClickOnTheDropZoneIsTranscribed) {
     EXPECT_EQ(decoded_field(*transcription, "audio_base64"), recording);
 }
 
+// Record, clicked for real in the shipped window: with no microphone on the machine (no sound server in the
+// tests) the footer line says so, and no reference is made.
+TEST_F(FileDrop, ARealClickOnRecordWithoutAMicrophoneIsAnsweredInTheFooterLineAndLoadsNothing) {
+    constexpr int record_x = 236;  // Record, under the empty drop zone
+    constexpr int record_y = 244;
+    ASSERT_NO_FATAL_FAILURE(start_window());
+    ASSERT_NO_FATAL_FAILURE(connect_page());
+    const Image empty_look = drop_zone_look();
+    const Rect footer{page.x + 10, page.y + page.height - 18, 400, 14};
+    const Image footer_before = x11->capture(footer);
+
+    x11->move_pointer(page.x + record_x, page.y + record_y);
+    x11->press_button();
+    x11->release_button();
+    rest_pointer();
+    // The sound system answers at once, or is given up after ten seconds.
+    EXPECT_TRUE(wait_until([&] { return x11->capture(footer).pixels != footer_before.pixels; }, 15s))
+        << "the footer line did not change";
+    save_screenshot(*x11, page, "record-without-microphone.png");
+    EXPECT_TRUE(drop_zone_look().pixels == empty_look.pixels) << "the drop zone changed";
+    EXPECT_FALSE(transcribed()) << "something was loaded";
+    EXPECT_FALSE(notice_shown(*x11, page));
+}
+
 } // namespace
 } // namespace corvina::testing
