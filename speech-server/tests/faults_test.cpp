@@ -236,22 +236,25 @@ TEST_F(ScriptedServer, AnAdmittedRequestThatExpectsContinueIsInvitedToSendItsBod
 }
 
 // One that is refused from its head gets its final answer at once, without sending its body, and the
-// connection closes.
-TEST_F(ScriptedServer, ARequestThatExpectsContinueAndIsRefusedGetsItsAnswerAtOnceAndTheConnectionCloses) {
+// connection closes; so does one whose declared body is over the limit, whether it waits or not.
+TEST_F(ScriptedServer, ARequestRefusedFromItsHeadBeforeItsBodyGetsItsAnswerAtOnceAndTheConnectionCloses) {
     struct Case {
         const char* what;
         std::string extra_headers;
         std::size_t content_length;
         const char* status;
     };
+    const std::string expect = "Expect: 100-continue\r\n";
     const std::vector<Case> cases{
-        {"foreign origin", "Origin: http://evil.example\r\n", 1000, "HTTP/1.1 403"},
-        {"over the body limit", "", std::size_t(1) << 40, "HTTP/1.1 413"},
+        {"foreign origin", expect + "Origin: http://evil.example\r\n", 1000, "HTTP/1.1 403"},
+        {"over the body limit", expect, std::size_t(1) << 40, "HTTP/1.1 413"},
+        // Without the header too: a body over the limit is not waited for.
+        {"over the body limit, not waiting", "", std::size_t(1) << 40, "HTTP/1.1 413"},
     };
     for (const auto& [what, extra_headers, content_length, status] : cases) {
         RawConnection client(port());
         std::string head = request_head(port(), "/v1/speech", content_length);
-        head.insert(head.size() - 2, "Expect: 100-continue\r\n" + extra_headers);
+        head.insert(head.size() - 2, extra_headers);
         ASSERT_TRUE(client.send(head)) << what;
         std::string answer;
         EXPECT_TRUE(client.closed_by_server_within(1s, &answer)) << what << ": the connection stayed open";

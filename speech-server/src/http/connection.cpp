@@ -143,6 +143,7 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
     const auto origin = header(request, "Origin");
     const bool has_body = parser.chunked() || parser.content_length().value_or(0) > 0;
     const bool waits_for_invitation = has_body && expects_continue(request);
+    const bool declared_too_large = parser.content_length().value_or(0) > context.max_body_bytes;
     const bool head_only = request.method() == http::verb::head;
     const Route route = route_of(method, path);
 
@@ -154,7 +155,7 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
         reply = reply_of(std::move(*refusal));
     } else if (route.kind != Route::Kind::Heavy) {
         reply = light_reply(route, request, path, context);
-    } else if (parser.content_length().value_or(0) > context.max_body_bytes) {
+    } else if (declared_too_large) {
         reply = body_too_large(context);
     } else if (auto admitted = context.api.admit_heavy_request()) {
         ticket.emplace(std::move(*admitted));
@@ -166,7 +167,8 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
     if (!ticket) {
         // Answered from the head: a body that came along is read past afterwards, never kept, so that
         // the client can read the answer; then the connection closes. A client that waits for an invitation
-        // sends no body: its connection closes at once (RFC 9110 allows either).
+        // sends no body, and a body over the limit is not worth the wait: that connection closes at once
+        // (RFC 9110 allows either).
         if (reply->status != HttpStatus::no_content) { // a preflight's own headers are complete
             HeaderList headers = context.cors.answer_headers(origin.value_or(""));
             headers.insert(headers.end(), reply->headers.begin(), reply->headers.end());
@@ -176,7 +178,7 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
         const HttpStatus status = reply->status;
         const bool written = co_await write_reply(stream, std::move(*reply), request.version(), head_only, keep_alive, budget);
         context.log(log_line(method, path, status, started, origin));
-        if (written && has_body && !waits_for_invitation)
+        if (written && has_body && !waits_for_invitation && !declared_too_large)
             co_await read_body(stream, buffer, parser, context.max_body_bytes, budget, KeepBody::No);
         co_return written && keep_alive;
     }
