@@ -274,6 +274,21 @@ TEST_F(ScriptedServer, ARequestRefusedFromItsHeadBeforeItsBodyGetsItsAnswerAtOnc
     for (auto& job : jobs) EXPECT_EQ(job.get()->status, 200);
 }
 
+// A client that writes its whole body before it reads (as most do without the header) still gets the 413
+// for a body declared over the limit: the server takes the bytes in and drops them until the client is done,
+// where closing on unread bytes would reset the connection and lose the answer.
+TEST_F(ScriptedServer, AClientThatSendsABodyDeclaredOverTheLimitInFullStillReadsThe413) {
+    RawConnection client(port());
+    const std::size_t body_bytes = std::size_t(80) << 20; // the limit is 64 MiB
+    ASSERT_TRUE(client.send(request_head(port(), "/v1/speech", body_bytes)));
+    const std::string piece(1 << 20, 'a');
+    for (std::size_t sent = 0; sent < body_bytes; sent += piece.size())
+        ASSERT_TRUE(client.send(piece)) << "the server reset the connection after " << (sent >> 20) << " MiB";
+    std::string answer;
+    EXPECT_TRUE(client.closed_by_server_within(3s, &answer));
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer;
+}
+
 // An exception that escapes a connection's own handler (here from the status check, on the I/O thread) ends
 // that connection and says so in the log; the server goes on serving.
 TEST_F(ScriptedServer, AConnectionWhoseHandlerThrowsIsLoggedAndTheServerGoesOnServing) {

@@ -1,5 +1,6 @@
 #include "http/connection.hpp"
 
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -17,6 +18,8 @@ using Clock = std::chrono::steady_clock;
 // Longer heads are refused with 431.
 constexpr std::uint32_t max_head_bytes = 64 * 1024;
 constexpr unsigned http_1_1 = 11;
+// How long a refused body is still taken in and dropped after the answer (see linger).
+constexpr auto linger_time = std::chrono::seconds(2);
 
 // An answer as it goes out: status, JSON body (none for a preflight's 204) and headers.
 struct Reply {
@@ -96,6 +99,18 @@ asio::awaitable<bool> invite_body(beast::tcp_stream& stream, ClientBudget& budge
     co_return co_await send_within_budget(stream, invitation, budget);
 }
 
+// Ends the sending side after an answer that refused a body still on its way, then reads and drops what
+// arrives until the client closes or `linger_time` passes. Closing a socket with unread bytes makes the
+// kernel reset the connection, and a client still writing its body would then lose the answer it has not
+// read yet (the lingering close of RFC 9112, 9.6).
+asio::awaitable<void> linger(beast::tcp_stream& stream) {
+    ErrorCode error;
+    stream.socket().shutdown(tcp::socket::shutdown_send, error);
+    stream.expires_after(linger_time);
+    std::array<char, 64 * 1024> dropped;
+    while (!error) co_await stream.async_read_some(asio::buffer(dropped), into(error));
+}
+
 // Whether the client waits for 100 Continue before it sends its body (RFC 9110, 10.1.1; HTTP/1.1 only).
 bool expects_continue(const http::request<http::buffer_body>& request) {
     const auto expect = header(request, "Expect");
@@ -167,8 +182,8 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
     if (!ticket) {
         // Answered from the head: a body that came along is read past afterwards, never kept, so that
         // the client can read the answer; then the connection closes. A client that waits for an invitation
-        // sends no body, and a body over the limit is not worth the wait: that connection closes at once
-        // (RFC 9110 allows either).
+        // sends no body: its connection closes at once (RFC 9110 allows either). A body over the limit is not
+        // worth reading: it is only lingered over briefly.
         if (reply->status != HttpStatus::no_content) { // a preflight's own headers are complete
             HeaderList headers = context.cors.answer_headers(origin.value_or(""));
             headers.insert(headers.end(), reply->headers.begin(), reply->headers.end());
@@ -178,8 +193,12 @@ asio::awaitable<bool> serve_request(beast::tcp_stream& stream, beast::flat_buffe
         const HttpStatus status = reply->status;
         const bool written = co_await write_reply(stream, std::move(*reply), request.version(), head_only, keep_alive, budget);
         context.log(log_line(method, path, status, started, origin));
-        if (written && has_body && !waits_for_invitation && !declared_too_large)
-            co_await read_body(stream, buffer, parser, context.max_body_bytes, budget, KeepBody::No);
+        if (written && has_body && !waits_for_invitation) {
+            if (declared_too_large)
+                co_await linger(stream);
+            else
+                co_await read_body(stream, buffer, parser, context.max_body_bytes, budget, KeepBody::No);
+        }
         co_return written && keep_alive;
     }
 
