@@ -51,6 +51,7 @@ nlohmann::json measure_recognition();
 nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only);
 nlohmann::json measure_pace(const std::string& only);
 nlohmann::json measure_health_under_load(const std::filesystem::path& work_dir);
+nlohmann::json measure_speakers(const std::filesystem::path& work_dir);
 
 // The recordings of Debian's pocketsphinx-testdata with their transcription.
 inline const std::filesystem::path read_speech_directory = "/usr/share/pocketsphinx/test/data/librivox";

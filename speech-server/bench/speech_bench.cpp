@@ -1,8 +1,8 @@
 // corvina-speech-bench: the speech server's figures. A readable report goes to standard error; with
 // --json the figures, samples included, go to standard output as one JSON object. Naming sections
-// (recognition, synthesis, health_under_load, pace) takes only those; without names all but pace, which
-// is a study of the base voices rather than a goal. --only TEXT keeps the synthesis references and the
-// pace section's voices whose name holds TEXT.
+// (recognition, synthesis, health_under_load, pace, speakers) takes only those; without names all but pace,
+// a study of the base voices rather than a goal, and speakers, which needs ktuberling-data and takes long.
+// --only TEXT keeps the synthesis references and the pace section's voices whose name holds TEXT.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         {"synthesis", [&only](const std::filesystem::path& work_dir) { return measure_synthesis(work_dir, only); }},
         {"health_under_load", &measure_health_under_load},
         {"pace", [&only](const std::filesystem::path&) { return measure_pace(only); }},
+        {"speakers", &measure_speakers},
     };
     bool json_output = false;
     std::vector<std::string_view> chosen;
@@ -45,13 +46,13 @@ int main(int argc, char** argv) {
         else if (argument == "--only" && i + 1 < argc) only = argv[++i];
         else if (sections.contains(argument)) chosen.push_back(argument);
         else {
-            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [recognition|synthesis|health_under_load|pace]...\n";
+            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [recognition|synthesis|health_under_load|pace|speakers]...\n";
             return 2;
         }
     }
     if (chosen.empty())
         for (const auto& [name, section] : sections)
-            if (name != "pace") chosen.push_back(name);
+            if (name != "pace" && name != "speakers") chosen.push_back(name);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "corvina-speech-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {

@@ -129,6 +129,17 @@ void stretch(std::span<const float> power, float scale, std::span<float> out) {
     }
 }
 
+std::span<const float> frame_power(const SpectralFrames& frames, std::size_t frame) {
+    return {frames.power.data() + frame * SpectralFrames::bin_count, SpectralFrames::bin_count};
+}
+
+Cepstrum cepstrum_of(std::span<const float> power, const CosineTransform& transform) {
+    std::array<float, band_count> log_energies{};
+    for (int band = 0; band < band_count; ++band)
+        log_energies[std::size_t(band)] = std::log(std::max(filter_bank().band_energy(band, power), power_floor));
+    return transform.of(log_energies);
+}
+
 } // namespace
 
 Result<SpectralFrames> voiced_frames(std::span<const float> samples, const std::vector<bool>& voiced) {
@@ -169,22 +180,25 @@ Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale, float 
     const std::size_t count = frames.frame_count();
     if (count == 0) return mean;
     const CosineTransform& transform = cosine_transform(highest_hz);
-
     std::vector<float> stretched(SpectralFrames::bin_count);
-    std::array<float, band_count> log_energies{};
     for (std::size_t frame = 0; frame < count; ++frame) {
-        std::span<const float> power(frames.power.data() + frame * SpectralFrames::bin_count, SpectralFrames::bin_count);
+        std::span<const float> power = frame_power(frames, frame);
         if (formant_scale != 1.0f) {
             stretch(power, formant_scale, stretched);
             power = stretched;
         }
-        for (int band = 0; band < band_count; ++band)
-            log_energies[std::size_t(band)] = std::log(std::max(filter_bank().band_energy(band, power), power_floor));
-        const Cepstrum cepstrum = transform.of(log_energies);
+        const Cepstrum cepstrum = cepstrum_of(power, transform);
         for (std::size_t c = 0; c < cepstrum_size; ++c) mean[c] += cepstrum[c];
     }
     for (float& value : mean) value /= float(count);
     return mean;
+}
+
+std::vector<Cepstrum> frame_cepstra(const SpectralFrames& frames, float highest_hz) {
+    const CosineTransform& transform = cosine_transform(highest_hz);
+    std::vector<Cepstrum> cepstra(frames.frame_count());
+    for (std::size_t frame = 0; frame < cepstra.size(); ++frame) cepstra[frame] = cepstrum_of(frame_power(frames, frame), transform);
+    return cepstra;
 }
 
 float cepstral_distance(const Cepstrum& a, const Cepstrum& b) {
@@ -196,6 +210,10 @@ float cepstral_distance(const Cepstrum& a, const Cepstrum& b) {
 std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to, float highest_hz) {
     Cepstrum difference{};
     for (std::size_t c = 0; c < cepstrum_size; ++c) difference[c] = to[c] - from[c];
+    return envelope_of_difference(difference, highest_hz);
+}
+
+std::vector<GainPoint> envelope_of_difference(const Cepstrum& difference, float highest_hz) {
     const auto log_gains = cosine_transform(highest_hz).log_energies_of(difference);
     constexpr float db_per_neper_of_power = 4.3429448f; // 10 log10(e)
     std::vector<GainPoint> curve;

@@ -40,6 +40,9 @@ float carried_band_hz(const SpectralFrames& frames);
 Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f,
                        float highest_hz = SpectralFrames::sample_rate / 2.0f);
 
+// The cepstrum of every frame over the mel bands below `highest_hz`, frame after frame.
+std::vector<Cepstrum> frame_cepstra(const SpectralFrames& frames, float highest_hz = SpectralFrames::sample_rate / 2.0f);
+
 float cepstral_distance(const Cepstrum& a, const Cepstrum& b);
 
 // The gain at the centre of every mel band that moves the mean envelope `from` to `to`: the difference of
@@ -48,5 +51,8 @@ float cepstral_distance(const Cepstrum& a, const Cepstrum& b);
 // Both cepstra are taken over the bands below `highest_hz`; the gain above them is 0 dB.
 std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum& to,
                                            float highest_hz = SpectralFrames::sample_rate / 2.0f);
+// The same for a difference of cepstra already taken.
+std::vector<GainPoint> envelope_of_difference(const Cepstrum& difference,
+                                              float highest_hz = SpectralFrames::sample_rate / 2.0f);
 
 } // namespace corvina::speech

@@ -11,6 +11,7 @@
 #include "tts/noise_suppressor.hpp"
 #include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
+#include "tts/voice_tuning.hpp"
 #include "tts/voice_transform.hpp"
 
 namespace corvina::speech {
@@ -75,7 +76,13 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
     text += ", formants " + formatted("x%.2f", plan.formant_scale) + ", pace " + formatted("x%.2f", 1.0 / plan.duration_stretch);
     float strongest_db = 0.0f;
     for (const GainPoint& point : plan.envelope) strongest_db = std::max(strongest_db, std::abs(point.db));
-    if (!plan.envelope.empty()) text += ", envelope " + formatted("±%.1f dB", strongest_db);
+    if (plan.conversion) {
+        text += ", envelope per sound (" + std::to_string(plan.conversion->shifts.size()) + " classes from " +
+                formatted("%.1f s", plan.conversion->aligned_seconds) + " of the reference's words)";
+    } else if (!plan.envelope.empty()) {
+        text += ", envelope " + formatted("±%.1f dB", strongest_db);
+        if (!plan.conversion_fallback.empty()) text += " overall (" + plan.conversion_fallback + ")";
+    }
     text += plan.uncertainty.empty() ? " (approximate match)" : " (approximate match; uncertain estimate: " + plan.uncertainty + ")";
     return text;
 }
@@ -113,8 +120,11 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     const auto flite = voices.first(flite_voices.size());
     const auto espeak = voices.subspan(flite_voices.size(), espeak_variants.size());
     ReferenceVoice voice{plan_voice(profile, flite, m_bounds), plan_voice(profile, espeak, m_bounds)};
+    // The words teach the voice of their own language; the other voice keeps the overall envelope.
+    const std::string language = words.empty() ? std::string(english) : guess_language(std::string(words));
+    VoicePlan& taught = speaks_english(language) ? voice.english : voice.other_languages;
     for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
-        plan->envelope = TRY(envelope_for(*plan, profile));
+        TRY(learn_envelope(*plan, profile, reference, plan == &taught ? words : std::string_view{}, language));
     }
     return voice;
 }
@@ -162,7 +172,11 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     if (playback != 1.0f) {
         speech = TRY(play_faster(std::move(speech), playback));
     }
-    speech = TRY(equalise(speech, plan.envelope));
+    if (plan.conversion) {
+        speech = TRY(convert_envelope(speech, *plan.conversion, tuning::largest_conversion_gain_db));
+    } else {
+        speech = TRY(equalise(speech, plan.envelope));
+    }
     // The equaliser and the playback change which frames sound voiced, and with a wide pitch movement the
     // median moves with them, as it does with every nudge: heard again after each, a miss left over is
     // closed by a few more small nudges. Where the voice hovers between two pitches, a nudge can overshoot,
@@ -186,13 +200,33 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     return std::move(*nearest);
 }
 
-SpeechResult<std::vector<GainPoint>> Synthesizer::envelope_for(const VoicePlan& plan, const VoiceProfile& reference) {
+SpeechResult<void> Synthesizer::learn_envelope(VoicePlan& plan, const VoiceProfile& profile, const MonoAudio& reference,
+                                               std::string_view words, std::string_view language) {
     // espeak-ng's voices keep their timbre from language to language, so English probes every plan.
     const auto probe = TRY(speak_to_plan(envelope_probe_text, english, plan));
     const auto heard = TRY(analyse_voice(probe));
-    if (heard.frames.frame_count() == 0) return std::vector<GainPoint>{};
-    const Cepstrum spoken = mean_cepstrum(heard.frames, 1.0f, reference.carried_band_hz);
-    return envelope_correction(plan, spoken, reference.timbre, m_bounds, reference.carried_band_hz);
+    if (heard.frames.frame_count() == 0) return {};
+    const Cepstrum spoken = mean_cepstrum(heard.frames, 1.0f, profile.carried_band_hz);
+    plan.envelope = envelope_correction(plan, spoken, profile.timbre, m_bounds, profile.carried_band_hz);
+    if (words.empty() || !m_bounds.sound_by_sound) return {};
+    if (!plan.uncertainty.empty()) {
+        plan.conversion_fallback = "uncertain estimate";
+        return {};
+    }
+    // The base voice reads the reference's words; the probe, other words in the same voice, tells whether
+    // they fit the reference's sound at all.
+    VoicePlan bare = plan;
+    bare.envelope.clear();
+    auto reading = speak_to_plan(std::string(words), language, bare);
+    if (!reading && reading.error().kind == ErrorKind::InvalidField) {
+        plan.conversion_fallback = "the words hold nothing to speak";
+        return {};
+    }
+    const auto read = TRY(std::move(reading));
+    auto learned = TRY(learn_conversion(reference, read, probe, profile.carried_band_hz));
+    plan.conversion = std::move(learned.conversion);
+    plan.conversion_fallback = std::move(learned.fallback);
+    return {};
 }
 
 SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, const ReferenceVoice* matched) {

@@ -64,8 +64,10 @@ private:
     SpeechResult<MonoAudio> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
     // Spoken speech brought to the plan's pitch, formants and envelope.
     SpeechResult<MonoAudio> land_on_plan(MonoAudio speech, const VoicePlan& plan, float formant_scale, bool took_target);
-    // The equaliser that brings the plan's voice to the reference's envelope.
-    SpeechResult<std::vector<GainPoint>> envelope_for(const VoicePlan& plan, const VoiceProfile& reference);
+    // The equaliser that brings the plan's voice to the reference's envelope, and where `words` are what the
+    // reference says in `language`, the conversion sound by sound that replaces it.
+    SpeechResult<void> learn_envelope(VoicePlan& plan, const VoiceProfile& profile, const MonoAudio& reference,
+                                      std::string_view words, std::string_view language);
 
     const PlanBounds m_bounds;
     std::once_flag m_calibrated;

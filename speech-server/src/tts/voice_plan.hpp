@@ -11,6 +11,7 @@
 #include "tts/base_voices.hpp"
 #include "tts/calibration.hpp"
 #include "tts/formant_search.hpp"
+#include "tts/spectral_conversion.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech {
@@ -23,6 +24,8 @@ struct VoicePlan {
     float formant_scale = 1.0f;           // envelope factor applied to the base voice
     float duration_stretch = 1.0f;        // above 1 speaks slower than the base voice
     std::vector<GainPoint> envelope;      // equaliser towards the reference's envelope; empty for none (see envelope_correction)
+    std::optional<SpectralConversion> conversion; // envelope sound by sound; replaces the equaliser when there is one
+    std::string conversion_fallback;      // why the equaliser holds instead ("the words do not fit the sound", …)
     std::string uncertainty;              // why the estimate is not trusted ("short reference", …); empty when it is
 };
 
@@ -43,6 +46,9 @@ struct PlanBounds {
     float largest_trusted_spread = 0.35f;
     // How far the equaliser may lift or cut any band; an uncertain estimate gets half of it.
     float largest_envelope_gain_db = 9.0f;
+    // Whether the reference's words teach a conversion sound by sound; off, the overall envelope alone (a
+    // baseline for the benchmark).
+    bool sound_by_sound = true;
 };
 
 // `reference` must have a median pitch; `voices` are the candidates (not empty).

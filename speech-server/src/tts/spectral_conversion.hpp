@@ -1,0 +1,48 @@
+#pragma once
+// How a base voice's spectral envelope becomes a reference speaker's, sound by sound. Learned from parallel
+// speech: the base voice reads the reference's own words, dynamic time warping pairs the moments that say
+// the same thing, and the paired moments are grouped into classes of like sound by the base voice's
+// spectrum. Each class has its own envelope shift (a class with little evidence leans on the speaker's
+// overall shift). New speech is then filtered moment by moment with the shifts of the classes it
+// resembles, so that its harmonics, phase and clarity stay the engine's own.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/mono_audio.hpp"
+#include "audio/spectral_filter.hpp"
+#include "common/speech_error.hpp"
+#include "tts/mel_cepstrum.hpp"
+
+namespace corvina::speech {
+
+struct SpectralConversion {
+    float highest_hz = SpectralFrames::sample_rate / 2.0f; // the band the cepstra span: the reference's carried band
+    Cepstrum base_mean{};                // the base reading's mean cepstrum; new speech is classified about it
+    std::vector<Cepstrum> centroids;     // each class's base cepstrum, about base_mean
+    std::vector<Cepstrum> shifts;        // each class's reference cepstrum less its base cepstrum
+    float class_variance = 1.0f;         // mean squared distance of a paired moment from its class's centroid
+    double aligned_seconds = 0.0;        // of paired speech learned from
+};
+
+// What learning gave: a conversion, or why there is none (the caller falls back to a global envelope).
+struct LearnedConversion {
+    std::optional<SpectralConversion> conversion;
+    std::string fallback; // "too little speech to align", "the words do not fit the sound"; empty with a conversion
+    float fit = 0.0f;     // the words' alignment cost over an unrelated reading's: below 1 when they fit
+};
+
+// `reference`, `reading` (the base voice speaking the reference's words) and `unrelated` (the base voice
+// speaking other words, the yardstick of a poor fit), at any rates; the cepstra span the band below
+// `carried_band_hz`. Fails only when the audio cannot be resampled or analysed.
+SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, const MonoAudio& reading,
+                                                 const MonoAudio& unrelated, float carried_band_hz);
+
+// The gain curves that move `speech` (the base voice, any rate) towards the reference, one every 10 ms,
+// each within ±largest_gain_db.
+SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db);
+
+// `speech` filtered with its conversion_track.
+SpeechResult<MonoAudio> convert_envelope(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db);
+
+} // namespace corvina::speech
