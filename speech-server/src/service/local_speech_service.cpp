@@ -43,7 +43,14 @@ SpeechResult<ReferenceVoice> LocalSpeechService::voice_for(std::span<const std::
                                                            const ReferenceCache::Analysis& analysis) {
     if (auto known = m_voices.find(reference, analysis)) return std::move(*known);
     auto audio = TRY(decode_audio(reference, {.sample_rate = SpectralFrames::sample_rate, .max_seconds = max_audio_seconds}));
-    auto voice = m_synthesizer.match(std::move(audio), analysis.denoised, analysis.words);
+    // Without the words the user saw, the recogniser's own: the voice learns its sounds from them, and the
+    // alignment tells when they do not fit.
+    std::string words = analysis.words;
+    if (words.empty() && m_recognizer) {
+        static_assert(SpectralFrames::sample_rate == Recognizer::sample_rate);
+        if (auto heard = m_recognizer->transcribe(audio.samples)) words = std::move(*heard);
+    }
+    auto voice = m_synthesizer.match(std::move(audio), analysis.denoised, words);
     if (voice) m_voices.store(reference, analysis, *voice);
     return voice;
 }

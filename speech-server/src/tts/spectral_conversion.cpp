@@ -50,64 +50,21 @@ SpeechResult<std::vector<Cepstrum>> speech_cepstra(const MonoAudio& audio, float
     return frame_cepstra(*frames, highest_hz);
 }
 
-// Lloyd's k-means from centroids spread over the first coefficient (the spectral tilt, which parts vowels,
-// nasals and fricatives), so that the same speech always gives the same classes.
-std::vector<Cepstrum> cluster(const std::vector<Cepstrum>& points, std::size_t count) {
-    std::vector<Cepstrum> sorted = points;
-    std::sort(sorted.begin(), sorted.end(), [](const Cepstrum& a, const Cepstrum& b) { return a[0] < b[0]; });
-    std::vector<Cepstrum> centroids;
-    for (std::size_t k = 0; k < count; ++k) centroids.push_back(sorted[(2 * k + 1) * sorted.size() / (2 * count)]);
-    constexpr int iterations = 12;
-    std::vector<std::size_t> nearest(points.size());
-    for (int iteration = 0; iteration < iterations; ++iteration) {
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            float best = std::numeric_limits<float>::max();
-            for (std::size_t k = 0; k < count; ++k)
-                if (const float d = squared_distance(points[i], centroids[k]); d < best) {
-                    best = d;
-                    nearest[i] = k;
-                }
-        }
-        std::vector<Cepstrum> sums(count, Cepstrum{});
-        std::vector<std::size_t> members(count, 0);
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            ++members[nearest[i]];
-            for (std::size_t c = 0; c < cepstrum_size; ++c) sums[nearest[i]][c] += points[i][c];
-        }
-        for (std::size_t k = 0; k < count; ++k)
-            if (members[k] > 0)
-                for (std::size_t c = 0; c < cepstrum_size; ++c) centroids[k][c] = sums[k][c] / float(members[k]);
-    }
-    return centroids;
-}
-
-std::size_t nearest_class(const Cepstrum& point, const std::vector<Cepstrum>& centroids) {
-    std::size_t nearest = 0;
-    float best = std::numeric_limits<float>::max();
-    for (std::size_t k = 0; k < centroids.size(); ++k)
-        if (const float d = squared_distance(point, centroids[k]); d < best) {
-            best = d;
-            nearest = k;
-        }
-    return nearest;
-}
-
-// The shift for one moment of new speech: the classes' shifts weighted by how well the moment fits each.
+// The shift for one moment of new speech: the mean shift of the exemplars nearest to it, drawn towards
+// the overall shift as if that were a few more neighbours.
 Cepstrum shift_for(const Cepstrum& centred, const SpectralConversion& conversion) {
-    std::vector<float> weights(conversion.centroids.size());
-    float closest = std::numeric_limits<float>::max();
-    for (std::size_t k = 0; k < weights.size(); ++k) {
-        weights[k] = squared_distance(centred, conversion.centroids[k]);
-        closest = std::min(closest, weights[k]);
-    }
-    float total = 0.0f;
-    for (float& weight : weights) {
-        weight = std::exp(-(weight - closest) / (2.0f * conversion.class_variance));
-        total += weight;
-    }
+    const std::size_t count = std::min<std::size_t>(tuning::exemplar_neighbours, conversion.exemplars.size());
+    std::vector<std::pair<float, std::size_t>> nearest;
+    nearest.reserve(conversion.exemplars.size());
+    for (std::size_t i = 0; i < conversion.exemplars.size(); ++i)
+        nearest.emplace_back(squared_distance(centred, conversion.exemplars[i]), i);
+    std::partial_sort(nearest.begin(), nearest.begin() + std::ptrdiff_t(count), nearest.end());
+    const float prior = tuning::overall_shift_weight;
     Cepstrum shift{};
-    for (std::size_t k = 0; k < weights.size(); ++k)
-        for (std::size_t c = 0; c < cepstrum_size; ++c) shift[c] += weights[k] / total * conversion.shifts[k][c];
+    for (std::size_t c = 0; c < cepstrum_size; ++c) shift[c] = prior * conversion.overall_shift[c];
+    for (std::size_t n = 0; n < count; ++n)
+        for (std::size_t c = 0; c < cepstrum_size; ++c) shift[c] += conversion.shifts[nearest[n].second][c];
+    for (float& value : shift) value /= float(count) + prior;
     return shift;
 }
 
@@ -140,31 +97,11 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
     conversion.highest_hz = carried_band_hz;
     conversion.base_mean = mean_of(read);
     conversion.aligned_seconds = double(steps.size()) * framing::hop_seconds;
-    std::vector<Cepstrum> centred, shifts;
     for (const AlignedFrames& step : steps) {
-        centred.push_back(difference(read[step.second], conversion.base_mean));
-        shifts.push_back(difference(heard[step.first], read[step.second]));
+        conversion.exemplars.push_back(difference(read[step.second], conversion.base_mean));
+        conversion.shifts.push_back(difference(heard[step.first], read[step.second]));
     }
-    const std::size_t classes = std::clamp<std::size_t>(steps.size() / frames_of(tuning::seconds_per_class), 1,
-                                                         std::size_t(tuning::most_sound_classes));
-    conversion.centroids = cluster(centred, classes);
-    const Cepstrum overall = mean_of(shifts);
-    const auto prior = float(frames_of(tuning::class_prior_seconds));
-    std::vector<Cepstrum> sums(classes, Cepstrum{});
-    std::vector<float> members(classes, 0.0f);
-    float spread = 0.0f;
-    for (std::size_t i = 0; i < centred.size(); ++i) {
-        const std::size_t k = nearest_class(centred[i], conversion.centroids);
-        members[k] += 1.0f;
-        for (std::size_t c = 0; c < cepstrum_size; ++c) sums[k][c] += shifts[i][c];
-        spread += squared_distance(centred[i], conversion.centroids[k]);
-    }
-    conversion.class_variance = std::max(spread / float(centred.size()), 1e-3f);
-    for (std::size_t k = 0; k < classes; ++k) {
-        Cepstrum shift{};
-        for (std::size_t c = 0; c < cepstrum_size; ++c) shift[c] = (sums[k][c] + prior * overall[c]) / (members[k] + prior);
-        conversion.shifts.push_back(shift);
-    }
+    conversion.overall_shift = mean_of(conversion.shifts);
     learned.conversion = std::move(conversion);
     return learned;
 }

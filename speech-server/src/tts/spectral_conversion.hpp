@@ -1,10 +1,10 @@
 #pragma once
 // How a base voice's spectral envelope becomes a reference speaker's, sound by sound. Learned from parallel
-// speech: the base voice reads the reference's own words, dynamic time warping pairs the moments that say
-// the same thing, and the paired moments are grouped into classes of like sound by the base voice's
-// spectrum. Each class has its own envelope shift (a class with little evidence leans on the speaker's
-// overall shift). New speech is then filtered moment by moment with the shifts of the classes it
-// resembles, so that its harmonics, phase and clarity stay the engine's own.
+// speech: the base voice reads the reference's own words, and dynamic time warping pairs the moments that
+// say the same thing. Each confident pair is an exemplar: the base voice's spectrum of a sound and how the
+// reference's differs from it. A moment of new speech takes the mean difference of the exemplars nearest to
+// its own spectrum (leaning on the speaker's overall difference where few are near), and is filtered with
+// it, so that its harmonics, phase and clarity stay the engine's own.
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,10 +18,10 @@ namespace corvina::speech {
 
 struct SpectralConversion {
     float highest_hz = SpectralFrames::sample_rate / 2.0f; // the band the cepstra span: the reference's carried band
-    Cepstrum base_mean{};                // the base reading's mean cepstrum; new speech is classified about it
-    std::vector<Cepstrum> centroids;     // each class's base cepstrum, about base_mean
-    std::vector<Cepstrum> shifts;        // each class's reference cepstrum less its base cepstrum
-    float class_variance = 1.0f;         // mean squared distance of a paired moment from its class's centroid
+    Cepstrum base_mean{};                // the base reading's mean cepstrum; new speech is compared about it
+    std::vector<Cepstrum> exemplars;     // the base voice's paired moments, about base_mean
+    std::vector<Cepstrum> shifts;        // each exemplar's reference cepstrum less its base cepstrum
+    Cepstrum overall_shift{};            // the mean of the shifts
     double aligned_seconds = 0.0;        // of paired speech learned from
 };
 

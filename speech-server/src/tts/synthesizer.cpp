@@ -77,8 +77,7 @@ std::string describe(const VoicePlan& plan, std::string_view language) {
     float strongest_db = 0.0f;
     for (const GainPoint& point : plan.envelope) strongest_db = std::max(strongest_db, std::abs(point.db));
     if (plan.conversion) {
-        text += ", envelope per sound (" + std::to_string(plan.conversion->shifts.size()) + " classes from " +
-                formatted("%.1f s", plan.conversion->aligned_seconds) + " of the reference's words)";
+        text += ", envelope per sound (from " + formatted("%.1f s", plan.conversion->aligned_seconds) + " of the reference's words)";
     } else if (!plan.envelope.empty()) {
         text += ", envelope " + formatted("±%.1f dB", strongest_db);
         if (!plan.conversion_fallback.empty()) text += " overall (" + plan.conversion_fallback + ")";

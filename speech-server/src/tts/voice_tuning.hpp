@@ -1,5 +1,7 @@
 #pragma once
 // The numbers that tune how a voice is matched to a reference, in one place. Durations are in seconds.
+#include <cstddef>
+
 namespace corvina::speech::tuning {
 
 // --- Conversion sound by sound (spectral_conversion.cpp) ---
@@ -13,11 +15,11 @@ inline constexpr float confident_quantile = 0.7f;
 inline constexpr double fewest_aligned_seconds = 1.0;
 // Words fit the sound when their alignment costs at most this share of an unrelated reading's.
 inline constexpr float largest_fit = 0.92f;
-// One class of sound for every this much paired speech, up to most_sound_classes.
-inline constexpr double seconds_per_class = 0.5;
-inline constexpr int most_sound_classes = 8;
-// A class's shift leans on the overall shift as if it had this much more speech of its own.
-inline constexpr double class_prior_seconds = 0.2;
+// A moment of new speech takes the shifts of this many paired moments nearest in sound, and the overall
+// shift with the weight of this many more. On the tuning people, 8 neighbours placed the true speaker
+// higher than 4, 24 or eight classes of sound did.
+inline constexpr std::size_t exemplar_neighbours = 8;
+inline constexpr float overall_shift_weight = 4.0f;
 // The shifts are averaged over this span, so that the filter glides from sound to sound.
 inline constexpr double shift_smoothing_seconds = 0.05;
 // How far the conversion may lift or cut any band.
