@@ -17,6 +17,7 @@
 #include "tts/mel_cepstrum.hpp"
 #include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
+#include "tts/spectral_alignment.hpp"
 #include "tts/voice_profile.hpp"
 
 namespace corvina::speech {
@@ -313,6 +314,60 @@ TEST_F(SynthesizerTest, TheWordsOfTheReferenceGiveItsPaceWhenTheyFitItsSound) {
         ASSERT_TRUE(misheard && unheard);
         EXPECT_EQ(misheard->english.duration_stretch, unheard->english.duration_stretch) << words_per_minute;
     }
+}
+
+TEST_F(SynthesizerTest, TheReferencesWordsTeachItsSoundsWhenTheyFitAndTheOverallEnvelopeHoldsOtherwise) {
+    const std::string words = "We walked along the river after dinner and talked about the garden and the old house.";
+    const auto file = *directory / "taught.wav";
+    testing::run_tool("espeak-ng -v en-us+f2 -p 60 -w '" + file.string() + "' '" + words + "'");
+    const MonoAudio reference = decoded(file);
+    struct Case {
+        const char* what;
+        std::string words;
+        bool taught;
+        const char* fallback;
+    };
+    for (const auto& [what, heard, taught, fallback] :
+         {Case{"its words", words, true, ""},
+          Case{"a recogniser's bad guess", "oil shock the on the brand new is because of two", false, "the words do not fit the sound"},
+          Case{"no words", "", false, ""}}) {
+        const auto matched = synthesizer->match(reference, false, heard);
+        ASSERT_TRUE(matched) << what << ": " << matched.error().detail;
+        EXPECT_EQ(matched->english.conversion.has_value(), taught) << what << ": " << matched->english.conversion_fallback;
+        EXPECT_EQ(matched->english.conversion_fallback, fallback) << what;
+        EXPECT_FALSE(matched->other_languages.conversion) << what << ": English words teach the English voice only";
+        const auto output = synthesizer->speak_as(sentence, &*matched);
+        ASSERT_TRUE(output) << what << ": " << output.error().detail;
+        EXPECT_EQ(output->backend.find("envelope per sound") != std::string::npos, taught) << what << ": " << output->backend;
+        if (*fallback) {
+            EXPECT_NE(output->backend.find(fallback), std::string::npos) << what << ": " << output->backend;
+        }
+    }
+    // A noisy reference is not taught, whatever its words: the overall envelope, halved, holds.
+    const auto noisy = synthesizer->match(decoded(*directory / "noisy.wav"), true, words);
+    ASSERT_TRUE(noisy) << noisy.error().detail;
+    EXPECT_FALSE(noisy->english.conversion);
+    EXPECT_EQ(noisy->english.conversion_fallback, "uncertain estimate");
+}
+
+TEST_F(SynthesizerTest, SpeechTaughtByTheReferencesWordsIsCloserToItThanTheOverallEnvelopeAlone) {
+    const std::string words = "We walked along the river after dinner and talked about the garden and the old house.";
+    const auto file = *directory / "taught-distance.wav";
+    testing::run_tool("espeak-ng -v en-us+f4 -p 55 -w '" + file.string() + "' '" + words + "'");
+    const MonoAudio reference = decoded(file);
+    const auto taught = synthesizer->match(reference, false, words);
+    const auto untaught = synthesizer->match(reference, false);
+    ASSERT_TRUE(taught && untaught);
+    ASSERT_TRUE(taught->english.conversion) << taught->english.conversion_fallback;
+    // Read back: the voice saying the reference's own words, aligned to it.
+    auto distance_of = [&](const ReferenceVoice& voice) {
+        const auto reading = synthesizer->speak_as(words, &voice);
+        EXPECT_TRUE(reading) << reading.error().detail;
+        const auto heard = analyse_voice(reference).value(), said = analyse_voice(reading->audio).value();
+        return align_frames(frame_cepstra(heard.frames), frame_cepstra(said.frames), 0.3f).mean_distance;
+    };
+    const float with_sounds = distance_of(*taught), overall = distance_of(*untaught);
+    EXPECT_LT(with_sounds, 0.95f * overall) << with_sounds << " against " << overall;
 }
 
 TEST_F(SynthesizerTest, WithoutAReferenceTheDefaultVoiceSpeaksUnmatched) {

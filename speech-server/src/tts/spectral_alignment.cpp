@@ -88,15 +88,16 @@ Alignment align_frames(std::span<const Cepstrum> first, std::span<const Cepstrum
     return alignment;
 }
 
-std::vector<AlignedFrames> confident_steps(const Alignment& alignment, float quantile) {
-    if (alignment.path.empty()) return {};
-    std::vector<float> distances;
-    for (const AlignedFrames& step : alignment.path) distances.push_back(step.distance);
-    const auto at = distances.begin() + std::ptrdiff_t(quantile * float(distances.size() - 1));
-    std::nth_element(distances.begin(), at, distances.end());
+std::vector<AlignedFrames> confident_steps(const Alignment& alignment, std::size_t reach, float largest_slope) {
     std::vector<AlignedFrames> kept;
-    for (const AlignedFrames& step : alignment.path)
-        if (step.distance <= *at) kept.push_back(step);
+    const auto& path = alignment.path;
+    for (std::size_t n = 0; n < path.size(); ++n) {
+        const AlignedFrames& before = path[n >= reach ? n - reach : 0];
+        const AlignedFrames& after = path[std::min(path.size() - 1, n + reach)];
+        const auto first = float(after.first - before.first), second = float(after.second - before.second);
+        if (first > 0.0f && second > 0.0f && first <= largest_slope * second && second <= largest_slope * first)
+            kept.push_back(path[n]);
+    }
     return kept;
 }
 

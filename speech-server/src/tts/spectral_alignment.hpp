@@ -23,8 +23,10 @@ struct Alignment {
 // one) of the diagonal, as recordings of the same words keep roughly in step. Empty when either is empty.
 Alignment align_frames(std::span<const Cepstrum> first, std::span<const Cepstrum> second, float band);
 
-// The steps of the path whose distance lies at or below the given quantile of the path's distances: the
-// pairs matched with confidence.
-std::vector<AlignedFrames> confident_steps(const Alignment& alignment, float quantile);
+// The steps of the path that keep in step: over `reach` steps either side, both recordings move on, neither
+// more than `largest_slope` times as fast as the other. Where one recording stands still while the other
+// moves on, the path is bridging what one of them lacks (a word, a pause), and its pairs say nothing.
+// A pair's distance is no measure of confidence: two voices differ most in exactly the sounds worth learning.
+std::vector<AlignedFrames> confident_steps(const Alignment& alignment, std::size_t reach, float largest_slope);
 
 } // namespace corvina::speech

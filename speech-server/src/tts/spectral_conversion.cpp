@@ -34,12 +34,17 @@ Cepstrum mean_of(const std::vector<Cepstrum>& cepstra) {
 
 std::size_t frames_of(double seconds) { return std::size_t(std::lround(seconds / framing::hop_seconds)); }
 
-// The cepstra of the speech frames of `audio` over the band below `highest_hz`: frames within
-// speech_range_db of the loud end.
-SpeechResult<std::vector<Cepstrum>> speech_cepstra(const MonoAudio& audio, float highest_hz) {
+struct SpeechFrames {
+    std::vector<Cepstrum> cepstra;
+    std::vector<float> levels_db;
+};
+
+// The cepstra over the band below `highest_hz` and the levels of the speech frames of `audio`: frames
+// within speech_range_db of the loud end.
+SpeechResult<SpeechFrames> speech_frames(const MonoAudio& audio, float highest_hz) {
     const auto analysed = TRY(resample(audio, SpectralFrames::sample_rate));
     const auto levels = framing::frame_levels_db(analysed.samples, analysed.sample_rate);
-    if (levels.empty()) return std::vector<Cepstrum>{};
+    if (levels.empty()) return SpeechFrames{};
     std::vector<float> sorted = levels;
     std::sort(sorted.begin(), sorted.end());
     const float loud = sorted[std::size_t(loud_quantile * double(sorted.size() - 1))];
@@ -47,12 +52,20 @@ SpeechResult<std::vector<Cepstrum>> speech_cepstra(const MonoAudio& audio, float
     std::transform(levels.begin(), levels.end(), speech.begin(), [&](float db) { return db >= loud - tuning::speech_range_db; });
     auto frames = voiced_frames(analysed.samples, speech);
     if (!frames) return Error{ErrorKind::Internal, "Cannot analyse a spectrum: " + frames.error()};
-    return frame_cepstra(*frames, highest_hz);
+    SpeechFrames kept{frame_cepstra(*frames, highest_hz), {}};
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        if (speech[i]) kept.levels_db.push_back(levels[i]);
+    return kept;
 }
+
+struct Shift {
+    Cepstrum envelope{};
+    float level_db = 0.0f;
+};
 
 // The shift for one moment of new speech: the mean shift of the exemplars nearest to it, drawn towards
 // the overall shift as if that were a few more neighbours.
-Cepstrum shift_for(const Cepstrum& centred, const SpectralConversion& conversion) {
+Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion) {
     const std::size_t count = std::min<std::size_t>(tuning::exemplar_neighbours, conversion.exemplars.size());
     std::vector<std::pair<float, std::size_t>> nearest;
     nearest.reserve(conversion.exemplars.size());
@@ -60,11 +73,14 @@ Cepstrum shift_for(const Cepstrum& centred, const SpectralConversion& conversion
         nearest.emplace_back(squared_distance(centred, conversion.exemplars[i]), i);
     std::partial_sort(nearest.begin(), nearest.begin() + std::ptrdiff_t(count), nearest.end());
     const float prior = tuning::overall_shift_weight;
-    Cepstrum shift{};
-    for (std::size_t c = 0; c < cepstrum_size; ++c) shift[c] = prior * conversion.overall_shift[c];
-    for (std::size_t n = 0; n < count; ++n)
-        for (std::size_t c = 0; c < cepstrum_size; ++c) shift[c] += conversion.shifts[nearest[n].second][c];
-    for (float& value : shift) value /= float(count) + prior;
+    Shift shift;
+    for (std::size_t c = 0; c < cepstrum_size; ++c) shift.envelope[c] = prior * conversion.overall_shift[c];
+    for (std::size_t n = 0; n < count; ++n) {
+        for (std::size_t c = 0; c < cepstrum_size; ++c) shift.envelope[c] += conversion.shifts[nearest[n].second][c];
+        shift.level_db += conversion.level_shifts_db[nearest[n].second];
+    }
+    for (float& value : shift.envelope) value /= float(count) + prior;
+    shift.level_db /= float(count) + prior; // the overall level shift is none
     return shift;
 }
 
@@ -72,9 +88,11 @@ Cepstrum shift_for(const Cepstrum& centred, const SpectralConversion& conversion
 
 SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, const MonoAudio& reading,
                                                  const MonoAudio& unrelated, float carried_band_hz) {
-    const auto heard = TRY(speech_cepstra(reference, carried_band_hz));
-    const auto read = TRY(speech_cepstra(reading, carried_band_hz));
-    const auto other = TRY(speech_cepstra(unrelated, carried_band_hz));
+    const auto heard_frames = TRY(speech_frames(reference, carried_band_hz));
+    const auto read_frames = TRY(speech_frames(reading, carried_band_hz));
+    const auto other = TRY(speech_frames(unrelated, carried_band_hz)).cepstra;
+    const auto& heard = heard_frames.cepstra;
+    const auto& read = read_frames.cepstra;
     LearnedConversion learned;
     const Alignment words = align_frames(heard, read, tuning::alignment_band);
     const Alignment yardstick = align_frames(heard, other, tuning::alignment_band);
@@ -87,7 +105,7 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
         learned.fallback = "the words do not fit the sound";
         return learned;
     }
-    const auto steps = confident_steps(words, tuning::confident_quantile);
+    const auto steps = confident_steps(words, frames_of(tuning::steadiness_seconds), tuning::largest_alignment_slope);
     if (steps.size() < frames_of(tuning::fewest_aligned_seconds)) {
         learned.fallback = "too little speech to align";
         return learned;
@@ -100,8 +118,13 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
     for (const AlignedFrames& step : steps) {
         conversion.exemplars.push_back(difference(read[step.second], conversion.base_mean));
         conversion.shifts.push_back(difference(heard[step.first], read[step.second]));
+        conversion.level_shifts_db.push_back(heard_frames.levels_db[step.first] - read_frames.levels_db[step.second]);
     }
     conversion.overall_shift = mean_of(conversion.shifts);
+    // Only how the loudness of sounds differs counts: the overall level is the output's own.
+    float overall_level_db = 0.0f;
+    for (const float shift : conversion.level_shifts_db) overall_level_db += shift / float(steps.size());
+    for (float& shift : conversion.level_shifts_db) shift -= overall_level_db;
     learned.conversion = std::move(conversion);
     return learned;
 }
@@ -112,19 +135,22 @@ SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const Spectral
     auto frames = voiced_frames(analysed.samples, every);
     if (!frames) return Error{ErrorKind::Internal, "Cannot analyse a spectrum: " + frames.error()};
     const auto cepstra = frame_cepstra(*frames, conversion.highest_hz);
-    std::vector<Cepstrum> shifts;
+    std::vector<Shift> shifts;
     for (const Cepstrum& cepstrum : cepstra) shifts.push_back(shift_for(difference(cepstrum, conversion.base_mean), conversion));
 
     GainTrack track{.hop_seconds = framing::hop_seconds, .first_seconds = framing::frame_seconds / 2.0, .curves = {}};
     const auto reach = std::ptrdiff_t(frames_of(tuning::shift_smoothing_seconds) / 2);
     for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(shifts.size()); ++i) {
-        Cepstrum smoothed{};
+        Shift smoothed;
         const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, i - reach);
         const std::ptrdiff_t to = std::min<std::ptrdiff_t>(std::ptrdiff_t(shifts.size()) - 1, i + reach);
-        for (std::ptrdiff_t j = from; j <= to; ++j)
-            for (std::size_t c = 0; c < cepstrum_size; ++c) smoothed[c] += shifts[std::size_t(j)][c] / float(to - from + 1);
-        auto curve = envelope_of_difference(smoothed, conversion.highest_hz);
-        for (GainPoint& point : curve) point.db = std::clamp(point.db, -largest_gain_db, largest_gain_db);
+        const auto span = float(to - from + 1);
+        for (std::ptrdiff_t j = from; j <= to; ++j) {
+            for (std::size_t c = 0; c < cepstrum_size; ++c) smoothed.envelope[c] += shifts[std::size_t(j)].envelope[c] / span;
+            smoothed.level_db += shifts[std::size_t(j)].level_db / span;
+        }
+        auto curve = envelope_of_difference(smoothed.envelope, conversion.highest_hz);
+        for (GainPoint& point : curve) point.db = std::clamp(point.db + smoothed.level_db, -largest_gain_db, largest_gain_db);
         track.curves.push_back(std::move(curve));
     }
     return track;

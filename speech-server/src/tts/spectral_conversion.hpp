@@ -22,6 +22,7 @@ struct SpectralConversion {
     std::vector<Cepstrum> exemplars;     // the base voice's paired moments, about base_mean
     std::vector<Cepstrum> shifts;        // each exemplar's reference cepstrum less its base cepstrum
     Cepstrum overall_shift{};            // the mean of the shifts
+    std::vector<float> level_shifts_db;  // each exemplar's reference level less its base level, about their mean
     double aligned_seconds = 0.0;        // of paired speech learned from
 };
 

@@ -9,8 +9,10 @@ namespace corvina::speech::tuning {
 inline constexpr float speech_range_db = 35.0f;
 // Recordings of the same words stay within this fraction of the longer one from the diagonal.
 inline constexpr float alignment_band = 0.3f;
-// The paired moments whose distance lies within this quantile of the path's are kept.
-inline constexpr float confident_quantile = 0.7f;
+// Paired moments are kept where, over this long either side, neither recording moves on more than twice
+// as fast as the other.
+inline constexpr double steadiness_seconds = 0.03;
+inline constexpr float largest_alignment_slope = 2.0f;
 // Less paired speech than this learns no classes: the global envelope holds.
 inline constexpr double fewest_aligned_seconds = 1.0;
 // Words fit the sound when their alignment costs at most this share of an unrelated reading's.
