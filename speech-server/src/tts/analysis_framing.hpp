@@ -12,6 +12,8 @@ inline constexpr double hop_seconds = 0.010;
 inline constexpr double frame_seconds = 0.025;
 inline constexpr double energy_floor = 1e-10; // mean square, -100 dB below full scale
 
+// How many hops a duration spans, to the nearest.
+constexpr std::size_t frames_in(double seconds) { return std::size_t(seconds / hop_seconds + 0.5); }
 constexpr std::size_t hop_samples(int sample_rate) { return std::size_t(hop_seconds * sample_rate + 0.5); }
 constexpr std::size_t frame_samples(int sample_rate) { return std::size_t(frame_seconds * sample_rate + 0.5); }
 

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "tts/analysis_framing.hpp"
+#include "tts/voice_tuning.hpp"
+
 namespace corvina::speech {
 namespace {
-
-constexpr float coarse_step = 0.025f;
-// The average envelope settles long before this many frames; more only costs time.
-constexpr std::size_t frames_searched = 200;
 
 SpectralFrames evenly_thinned(const SpectralFrames& frames, std::size_t limit) {
     const std::size_t count = frames.frame_count();
@@ -24,20 +23,20 @@ SpectralFrames evenly_thinned(const SpectralFrames& frames, std::size_t limit) {
 } // namespace
 
 FormantMatch best_formant_scale(const SpectralFrames& voice, const Cepstrum& target, FormantRange range, float target_band_hz) {
-    const SpectralFrames frames = evenly_thinned(voice, frames_searched);
+    const SpectralFrames frames = evenly_thinned(voice, framing::frames_in(tuning::formant_search_seconds));
     auto distance_at = [&](float scale) { return cepstral_distance(mean_cepstrum(frames, scale, target_band_hz), target); };
 
     FormantMatch best{.scale = 1.0f, .distance = distance_at(1.0f)};
-    for (float scale = range.lowest; scale <= range.highest + 1e-4f; scale += coarse_step) {
+    for (float scale = range.lowest; scale <= range.highest + 1e-4f; scale += tuning::coarse_step) {
         if (const float distance = distance_at(scale); distance < best.distance) best = {scale, distance};
     }
     // A parabola through the best point and its two neighbours places the minimum between grid points.
-    const float below = best.scale - coarse_step, above = best.scale + coarse_step;
+    const float below = best.scale - tuning::coarse_step, above = best.scale + tuning::coarse_step;
     if (below >= range.lowest && above <= range.highest + 1e-4f) {
         const float left = distance_at(below), right = distance_at(above);
         const float curvature = left - 2.0f * best.distance + right;
         if (curvature > 0.0f) {
-            const float refined = best.scale + 0.5f * coarse_step * (left - right) / curvature;
+            const float refined = best.scale + 0.5f * tuning::coarse_step * (left - right) / curvature;
             if (const float distance = distance_at(refined); distance < best.distance) best = {refined, distance};
         }
     }

@@ -6,6 +6,7 @@
 
 #include "tts/analysis_framing.hpp"
 #include "tts/periodogram.hpp"
+#include "tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -18,9 +19,6 @@ constexpr float bank_lowest_hz = 80.0f;
 constexpr float bank_highest_hz = 7600.0f;
 constexpr float pre_emphasis = 0.97f;
 constexpr auto power_floor = float(framing::energy_floor);
-// A recording's band ends where the level falls this far from one mel band to the next: natural speech
-// loses a few dB a band at most, and a line's or a sampler's cut-off tens.
-constexpr float cut_off_db = 15.0f;
 
 float hz_to_mel(float hz) { return 2595.0f * std::log10(1.0f + hz / 700.0f); }
 float mel_to_hz(float mel) { return 700.0f * (std::pow(10.0f, mel / 2595.0f) - 1.0f); }
@@ -163,7 +161,7 @@ float carried_band_hz(const SpectralFrames& frames) {
     for (std::size_t frame = 0; frame < count; ++frame)
         for (std::size_t bin = 0; bin < mean_power.size(); ++bin)
             mean_power[bin] += frames.power[frame * SpectralFrames::bin_count + bin] / float(count);
-    const float cut_off = std::pow(10.0f, -cut_off_db / 10.0f);
+    const float cut_off = std::pow(10.0f, -tuning::cut_off_db / 10.0f);
     float below = std::max(filter_bank().band_energy(0, mean_power), power_floor);
     for (int band = 1; band < band_count; ++band) {
         const float power = std::max(filter_bank().band_energy(band, mean_power), power_floor);

@@ -6,6 +6,7 @@
 #include <speex/speex_preprocess.h>
 
 #include "corvina/pcm16.hpp"
+#include "tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -13,8 +14,6 @@ namespace {
 struct PreprocessDeleter {
     void operator()(SpeexPreprocessState* state) const { speex_preprocess_state_destroy(state); }
 };
-
-constexpr int suppression_db = -25;
 
 } // namespace
 
@@ -26,7 +25,7 @@ SpeechResult<MonoAudio> suppress_noise(MonoAudio audio) {
     if (!state)
         return Error{ErrorKind::Internal,
                     "The Speex noise suppressor could not be set up for " + std::to_string(audio.sample_rate) + " Hz"};
-    int enabled = 1, suppression = suppression_db;
+    int enabled = 1, suppression = tuning::suppression_db;
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_DENOISE, &enabled);
     speex_preprocess_ctl(state.get(), SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &suppression);
 

@@ -5,33 +5,12 @@
 #include <limits>
 
 #include "tts/analysis_framing.hpp"
+#include "tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 namespace {
 
-// Every dip of YIN's normalised difference below this is a candidate period; 0 is a perfect repetition,
-// 1 no likeness at all. Real voices are far from perfect: breathy, creaky and band-limited speech dips
-// only to 0.3 or 0.5, and counting such frames voiced is what keeps a median true (a woman's creaky
-// phrase ends, left out, put her median 12 % above Praat's).
-constexpr float candidate_ceiling = 0.7f;
-constexpr std::size_t candidates_per_frame = 4; // the deepest dips
-// The path through the frames' candidates that costs least, where a candidate costs its dip, plus a
-// little per octave below the highest pitch (of two equal dips the shorter period is the true one: a
-// period repeats at its multiples), plus a jump cost per octave between neighbouring voiced frames, so
-// that one frame's stray dip an octave off does not win against its neighbours. Calling a frame
-// unvoiced costs a fixed amount, and so does starting or ending a voiced stretch.
-constexpr float cost_per_octave_down = 0.03f;
-constexpr float jump_cost_per_octave = 1.0f;
-constexpr float unvoiced_cost = 0.6f;
-constexpr float voicing_change_cost = 0.2f;
-constexpr float quiet_below_peak_db = 30.0f; // frames this far under the loudest are not analysed, as in Praat
-// A quieter frame is likelier unvoiced, as Praat weighs a frame's intensity against the loudest one's: past
-// this level under the loudest frame, calling a frame unvoiced costs this much less per 10 dB. Without it,
-// the breath and faint onsets of a short clip add stray low candidates that pull its median down.
-constexpr float quiet_from_below_peak_db = 20.0f;
-constexpr float unvoiced_discount_per_10_db = 0.2f;
-constexpr std::size_t minimum_voiced_frames = 5;
-
+constexpr std::size_t minimum_voiced_frames = framing::frames_in(tuning::fewest_voiced_seconds);
 constexpr float mad_to_standard_deviation = 1.4826f; // for normally distributed values
 
 float median_in_place(std::vector<float>& values) {
@@ -48,7 +27,7 @@ struct Candidate {
 // One analysis frame's choices: one of its candidate periods, or unvoiced at a cost that depends on its level.
 struct FrameChoices {
     std::vector<Candidate> candidates;
-    float unvoiced = unvoiced_cost; // the cost of calling it unvoiced
+    float unvoiced = tuning::unvoiced_cost; // the cost of calling it unvoiced
 };
 
 // YIN's cumulative-mean-normalised difference (de Cheveigné and Kawahara, 2002), read for every dip
@@ -67,14 +46,14 @@ public:
         std::vector<Candidate> found;
         for (int lag = m_min_lag; lag <= m_max_lag; ++lag) {
             const float depth = m_difference[std::size_t(lag)];
-            if (depth >= candidate_ceiling || depth > m_difference[std::size_t(lag - 1)] ||
+            if (depth >= tuning::candidate_ceiling || depth > m_difference[std::size_t(lag - 1)] ||
                 depth >= m_difference[std::size_t(lag + 1)])
                 continue;
             const float hz = float(m_rate) / refine(lag);
-            found.push_back({hz, depth + cost_per_octave_down * std::log2(m_range.highest_hz / hz)});
+            found.push_back({hz, depth + tuning::cost_per_octave_down * std::log2(m_range.highest_hz / hz)});
         }
         std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.cost < b.cost; });
-        if (found.size() > candidates_per_frame) found.resize(candidates_per_frame);
+        if (found.size() > tuning::candidates_per_frame) found.resize(tuning::candidates_per_frame);
         return found;
     }
 
@@ -121,9 +100,9 @@ std::vector<float> cheapest_path(const std::vector<FrameChoices>& frames) {
         return state == 0 ? frames[frame].unvoiced : frames[frame].candidates[state - 1].cost;
     };
     auto step_cost = [](float from_hz, float to_hz) {
-        if ((from_hz == 0.0f) != (to_hz == 0.0f)) return voicing_change_cost;
+        if ((from_hz == 0.0f) != (to_hz == 0.0f)) return tuning::voicing_change_cost;
         if (from_hz == 0.0f) return 0.0f;
-        return jump_cost_per_octave * std::abs(std::log2(to_hz / from_hz));
+        return tuning::jump_cost_per_octave * std::abs(std::log2(to_hz / from_hz));
     };
 
     std::vector<std::vector<std::size_t>> came_from(frames.size());
@@ -170,10 +149,10 @@ std::vector<float> track_pitch(std::span<const float> samples, int sample_rate, 
     std::vector<FrameChoices> frames(levels.size());
     for (std::size_t i = 0; i < levels.size() && i * hop + yin_length <= samples.size(); ++i) {
         const float below_peak_db = loudest - levels[i];
-        if (levels[i] <= silence || below_peak_db > quiet_below_peak_db) continue;
+        if (levels[i] <= silence || below_peak_db > tuning::quiet_below_peak_db) continue;
         frames[i].candidates = yin.candidates(samples.subspan(i * hop, yin_length));
         frames[i].unvoiced -=
-            unvoiced_discount_per_10_db * std::max(0.0f, below_peak_db - quiet_from_below_peak_db) / 10.0f;
+            tuning::unvoiced_discount_per_10_db * std::max(0.0f, below_peak_db - tuning::quiet_from_below_peak_db) / 10.0f;
     }
     return cheapest_path(frames);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tts/analysis_framing.hpp"
+#include "tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -12,15 +13,9 @@ namespace {
 // Syllable nuclei as peaks of the loudness envelope: every syllable has a vowel, loudest at its middle,
 // and the consonants between two vowels dip the loudness. A peak counts when it is voiced, loud enough
 // and set apart from the previous nucleus by a dip; smoothing first keeps one vowel one peak.
-constexpr std::size_t smoothing_frames = 3;       // 30 ms
-constexpr float active_below_peak_db = 30.0f;
-constexpr float nucleus_below_peak_db = 30.0f;
-constexpr float least_dip_db = 1.0f;
-constexpr std::size_t longest_bridged_gap = 30;       // quieter stretches up to 300 ms count as speaking
-// Speaking time for a rate from known words leaves out every pause longer than a stop's closure: with the
-// pauses between sentences and clauses in, one voice's rate moved by a fifth from one text to another.
-constexpr std::size_t longest_articulation_gap = 10;  // 100 ms
-constexpr int fewest_syllables = 3;
+constexpr std::size_t smoothing_frames = framing::frames_in(tuning::loudness_smoothing_seconds);
+constexpr std::size_t longest_bridged_gap = framing::frames_in(tuning::longest_bridged_pause_seconds);
+constexpr std::size_t longest_articulation_gap = framing::frames_in(tuning::longest_articulation_pause_seconds);
 
 std::vector<float> smoothed(const std::vector<float>& values) {
     std::vector<float> out(values.size());
@@ -37,7 +32,7 @@ std::vector<float> smoothed(const std::vector<float>& values) {
 // Frames that belong to speaking: loud enough, or inside a short pause between loud frames.
 std::size_t speaking_frames(const std::vector<float>& loudness, std::size_t longest_gap = longest_bridged_gap) {
     if (loudness.empty()) return 0;
-    const float active_floor = *std::max_element(loudness.begin(), loudness.end()) - active_below_peak_db;
+    const float active_floor = *std::max_element(loudness.begin(), loudness.end()) - tuning::active_below_peak_db;
     std::size_t count = 0, gap = 0;
     bool started = false;
     for (float db : loudness) {
@@ -68,7 +63,7 @@ int nuclei(const std::vector<float>& envelope, float floor, std::span<const floa
         lowest_since_nucleus = std::min(lowest_since_nucleus, envelope[i]);
         const bool peak = envelope[i] >= envelope[i - 1] && envelope[i] > envelope[i + 1];
         if (!peak || envelope[i] < floor || !voiced_near(pitch_track, i)) continue;
-        const bool apart = !any || std::min(last_nucleus, envelope[i]) - lowest_since_nucleus >= least_dip_db;
+        const bool apart = !any || std::min(last_nucleus, envelope[i]) - lowest_since_nucleus >= tuning::least_dip_db;
         if (!apart) {
             last_nucleus = std::max(last_nucleus, envelope[i]);
             continue;
@@ -88,9 +83,9 @@ std::optional<float> syllable_rate(std::span<const float> samples, int sample_ra
     if (loudness.empty()) return std::nullopt;
     const std::vector<float> envelope = smoothed(loudness);
     const float loudest = *std::max_element(envelope.begin(), envelope.end());
-    const int syllables = nuclei(envelope, loudest - nucleus_below_peak_db, pitch_track);
+    const int syllables = nuclei(envelope, loudest - tuning::nucleus_below_peak_db, pitch_track);
     const std::size_t frames = speaking_frames(loudness);
-    if (syllables < fewest_syllables || frames == 0) return std::nullopt;
+    if (syllables < tuning::fewest_syllables || frames == 0) return std::nullopt;
     return float(syllables / (double(frames) * framing::hop_seconds));
 }
 

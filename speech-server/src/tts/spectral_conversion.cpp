@@ -12,8 +12,6 @@
 namespace corvina::speech {
 namespace {
 
-constexpr double loud_quantile = 0.95;
-
 Cepstrum difference(const Cepstrum& a, const Cepstrum& b) {
     Cepstrum result{};
     for (std::size_t c = 0; c < cepstrum_size; ++c) result[c] = a[c] - b[c];
@@ -32,8 +30,6 @@ Cepstrum mean_of(const std::vector<Cepstrum>& cepstra) {
     return mean;
 }
 
-std::size_t frames_of(double seconds) { return std::size_t(std::lround(seconds / framing::hop_seconds)); }
-
 struct SpeechFrames {
     std::vector<Cepstrum> cepstra;
     std::vector<float> levels_db;
@@ -47,7 +43,7 @@ SpeechResult<SpeechFrames> speech_frames(const MonoAudio& audio, float highest_h
     if (levels.empty()) return SpeechFrames{};
     std::vector<float> sorted = levels;
     std::sort(sorted.begin(), sorted.end());
-    const float loud = sorted[std::size_t(loud_quantile * double(sorted.size() - 1))];
+    const float loud = sorted[std::size_t(tuning::loud_quantile * double(sorted.size() - 1))];
     std::vector<bool> speech(levels.size());
     std::transform(levels.begin(), levels.end(), speech.begin(), [&](float db) { return db >= loud - tuning::speech_range_db; });
     auto frames = voiced_frames(analysed.samples, speech);
@@ -105,8 +101,8 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
         learned.fallback = "the words do not fit the sound";
         return learned;
     }
-    const auto steps = confident_steps(words, frames_of(tuning::steadiness_seconds), tuning::largest_alignment_slope);
-    if (steps.size() < frames_of(tuning::fewest_aligned_seconds)) {
+    const auto steps = confident_steps(words, framing::frames_in(tuning::steadiness_seconds), tuning::largest_alignment_slope);
+    if (steps.size() < framing::frames_in(tuning::fewest_aligned_seconds)) {
         learned.fallback = "too little speech to align";
         return learned;
     }
@@ -139,7 +135,7 @@ SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const Spectral
     for (const Cepstrum& cepstrum : cepstra) shifts.push_back(shift_for(difference(cepstrum, conversion.base_mean), conversion));
 
     GainTrack track{.hop_seconds = framing::hop_seconds, .first_seconds = framing::frame_seconds / 2.0, .curves = {}};
-    const auto reach = std::ptrdiff_t(frames_of(tuning::shift_smoothing_seconds) / 2);
+    const auto reach = std::ptrdiff_t(framing::frames_in(tuning::shift_smoothing_seconds) / 2);
     for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(shifts.size()); ++i) {
         Shift smoothed;
         const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, i - reach);

@@ -21,20 +21,6 @@ namespace {
 // set rich in English phones, which no user's text needs to resemble.
 constexpr const char* envelope_probe_text = "Glue the sheet to the dark blue background. It is easy to tell the depth of a well.";
 
-constexpr float output_peak = 0.89f; // -1 dBFS
-// A sentence whose pitch lands this close to the plan is left as spoken; the engine's own pitch is
-// cleaner than any correction. Corrections of a voice that took the target stay small.
-constexpr float pitch_tolerance = 0.02f;
-constexpr float largest_correction_semitones = 2.0f;
-constexpr float formant_tolerance = 0.02f;
-constexpr int fewest_known_syllables = 3; // fewer known words give no pace worth trusting
-// The loudness peaks misjudge a pace by about a fifth at most; words whose pace is further off than this
-// from theirs are not what the reference says (a recogniser's bad guess, another language).
-constexpr float largest_words_to_peaks_ratio = 1.5f;
-constexpr float largest_playback_nudge = 0.06f;
-constexpr float lowest_playback = 0.87f, highest_playback = 1.15f; // the formants stay within about 15 %
-constexpr int most_landing_nudges = 3;
-
 bool speaks_english(std::string_view language) { return language == english; }
 
 // The syllables of the words said over the time spent saying them: a far truer pace than the loudness
@@ -42,11 +28,11 @@ bool speaks_english(std::string_view language) { return language == english; }
 // the sound at all.
 std::optional<float> rate_of_words(std::string_view words, const MonoAudio& reference, std::optional<float> heard_rate) {
     const int syllables = count_syllables(words);
-    if (syllables < fewest_known_syllables) return std::nullopt;
+    if (syllables < tuning::fewest_known_syllables) return std::nullopt;
     const double seconds = speaking_seconds(reference.samples, reference.sample_rate);
     if (seconds <= 0.0) return std::nullopt;
     const auto rate = float(syllables / seconds);
-    if (heard_rate && std::abs(std::log(rate / *heard_rate)) > std::log(largest_words_to_peaks_ratio)) return std::nullopt;
+    if (heard_rate && std::abs(std::log(rate / *heard_rate)) > std::log(tuning::largest_words_to_peaks_ratio)) return std::nullopt;
     return rate;
 }
 
@@ -64,9 +50,9 @@ std::string formatted(const char* format, double value) {
 // plan's formant scale, nudged to close a small pitch miss (the formants then stay off the plan by no
 // more than one speaker's vary).
 float playback_for(float wanted_hz, std::optional<float> heard_hz, float formant_scale) {
-    if (!heard_hz || std::abs(wanted_hz / *heard_hz - 1.0f) <= pitch_tolerance) return formant_scale;
-    const float nudge = std::clamp(wanted_hz / *heard_hz, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
-    return std::clamp(formant_scale * nudge, lowest_playback, highest_playback);
+    if (!heard_hz || std::abs(wanted_hz / *heard_hz - 1.0f) <= tuning::pitch_tolerance) return formant_scale;
+    const float nudge = std::clamp(wanted_hz / *heard_hz, 1.0f - tuning::largest_playback_nudge, 1.0f + tuning::largest_playback_nudge);
+    return std::clamp(formant_scale * nudge, tuning::lowest_playback, tuning::highest_playback);
 }
 
 // The plan as the user sees it in the backend tag.
@@ -133,7 +119,7 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
     const CalibratedVoice& base = calibration_of(calibrated, plan.voice);
     // The formants move by playing the base voice's speech faster or slower, far cheaper than a stretcher
     // pass; the engine is asked for the pitch and pace that this playback brings to the planned ones.
-    const float formant_scale = std::abs(plan.formant_scale - 1.0f) > formant_tolerance ? plan.formant_scale : 1.0f;
+    const float formant_scale = std::abs(plan.formant_scale - 1.0f) > tuning::formant_tolerance ? plan.formant_scale : 1.0f;
     SpeakingStyle style{.pitch_mean_hz = std::nullopt, .pitch_stddev_hz = std::nullopt,
                         .duration_stretch = plan.duration_stretch * formant_scale};
     const bool takes_target = plan.voice.takes_pitch_target;
@@ -158,10 +144,10 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
     // so that every sentence lands on the plan whatever the engine or the stretcher did.
     const float wanted_hz = plan.pitch_hz / formant_scale;
     auto heard_hz = TRY(median_pitch_of(speech));
-    if (const float miss = heard_hz ? wanted_hz / *heard_hz : 1.0f; std::abs(miss - 1.0f) > largest_playback_nudge + pitch_tolerance) {
+    if (const float miss = heard_hz ? wanted_hz / *heard_hz : 1.0f; std::abs(miss - 1.0f) > tuning::largest_playback_nudge + tuning::pitch_tolerance) {
         // Only the part the playback cannot close: every semitone the stretcher moves costs clarity.
-        const float beyond_playback = miss / std::clamp(miss, 1.0f - largest_playback_nudge, 1.0f + largest_playback_nudge);
-        const float reach = std::exp2((took_target ? largest_correction_semitones : m_bounds.largest_pitch_shift_semitones) / 12.0f);
+        const float beyond_playback = miss / std::clamp(miss, 1.0f - tuning::largest_playback_nudge, 1.0f + tuning::largest_playback_nudge);
+        const float reach = std::exp2((took_target ? tuning::largest_correction_semitones : m_bounds.largest_pitch_shift_semitones) / 12.0f);
         speech = TRY(transform_voice(speech, {.pitch_scale = std::clamp(beyond_playback, 1.0f / reach, reach),
                                                   .formant_scale = 1.0}));
         ++m_stretcher_passes;
@@ -190,8 +176,8 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
             nearest = speech;
             nearest_miss = miss;
         }
-        if (nudges == most_landing_nudges) break;
-        const float nudge = std::clamp(playback_for(plan.pitch_hz, landed_hz, 1.0f), lowest_playback / played, highest_playback / played);
+        if (nudges == tuning::most_landing_nudges) break;
+        const float nudge = std::clamp(playback_for(plan.pitch_hz, landed_hz, 1.0f), tuning::lowest_playback / played, tuning::highest_playback / played);
         if (std::abs(nudge - 1.0f) < 1e-4f) break;
         speech = TRY(play_faster(std::move(speech), nudge));
         played *= nudge;
@@ -234,13 +220,13 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
         const BaseVoice& voice = speaks_english(language) ? default_voice : espeak_variants[0];
         auto speech = TRY(speak(voice, language, text));
         if (speech.samples.empty()) return nothing_to_say();
-        normalise_peak(speech, output_peak);
+        normalise_peak(speech, tuning::output_peak);
         return SynthesisOutput{std::move(speech), voice_label(voice, language) + " (no reference, unmatched)"};
     }
 
     const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
     auto speech = TRY(speak_to_plan(text, language, plan));
-    normalise_peak(speech, output_peak);
+    normalise_peak(speech, tuning::output_peak);
     return SynthesisOutput{std::move(speech), describe(plan, language)};
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tts/voice_tuning.hpp"
+
 namespace corvina::speech {
 namespace {
 
-// What a semitone of pitch shift costs in the choice, in units of cepstral distance: large enough that
-// the voice nearest in pitch wins unless another one is clearly nearer in timbre.
-constexpr float distance_per_semitone = 1.0f;
 constexpr float distance_beyond_bounds = 100.0f;
 
 float semitones(float to_hz, float from_hz) { return 12.0f * std::log2(to_hz / from_hz); }
@@ -29,7 +28,7 @@ struct Candidate {
 Candidate judge(const CalibratedVoice& voice, const VoiceProfile& reference, float target_hz, bool trusted,
                 const PlanBounds& bounds) {
     const float shift = std::abs(semitones(target_hz, voice.profile.median_pitch_hz.value_or(target_hz)));
-    float cost = distance_per_semitone * shift;
+    float cost = tuning::distance_per_semitone * shift;
     if (shift > bounds.largest_pitch_shift_semitones)
         cost += distance_beyond_bounds * (1.0f + shift - bounds.largest_pitch_shift_semitones);
     if (!trusted) return {&voice, cost, 1.0f};

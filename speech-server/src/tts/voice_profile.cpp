@@ -7,6 +7,7 @@
 #include "tts/analysis_framing.hpp"
 #include "tts/pitch_tracker.hpp"
 #include "tts/speaking_rate.hpp"
+#include "tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 
@@ -14,16 +15,13 @@ namespace {
 
 // Speech's fundamental lies far below 4 kHz, and YIN's cost grows with the square of the rate.
 constexpr int pitch_tracking_rate = 8000;
-// The loud end and the quiet end of the frames' loudness, as fractions of the sorted frames: robust to
-// a few clicks and to a few digital-silence frames.
-constexpr double loud_quantile = 0.95, quiet_quantile = 0.10;
 
 float loudness_range_db(const MonoAudio& audio) {
     std::vector<float> frames = framing::frame_levels_db(audio.samples, audio.sample_rate);
     if (frames.size() < 2) return 0.0f;
     std::sort(frames.begin(), frames.end());
     auto at = [&](double quantile) { return frames[std::size_t(quantile * double(frames.size() - 1))]; };
-    return at(loud_quantile) - at(quiet_quantile);
+    return at(tuning::loud_quantile) - at(tuning::quiet_quantile);
 }
 
 } // namespace
