@@ -330,7 +330,7 @@ TEST_F(SynthesizerTest, TheReferencesWordsTeachItsSoundsWhenTheyFitAndTheOverall
     for (const auto& [what, heard, taught, fallback] :
          {Case{"its words", words, true, ""},
           Case{"a recogniser's bad guess", "oil shock the on the brand new is because of two", false, "the words do not fit the sound"},
-          Case{"no words", "", false, ""}}) {
+          Case{"no words", "", false, "no words to learn from"}}) {
         const auto matched = synthesizer->match(reference, false, heard);
         ASSERT_TRUE(matched) << what << ": " << matched.error().detail;
         EXPECT_EQ(matched->english.conversion.has_value(), taught) << what << ": " << matched->english.conversion_fallback;

@@ -111,6 +111,7 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
         TRY(learn_envelope(*plan, profile, reference, plan == &taught ? words : std::string_view{}, language));
     }
+    if (words.empty() && m_bounds.sound_by_sound && taught.uncertainty.empty()) taught.conversion_fallback = "no words to learn from";
     return voice;
 }
 
