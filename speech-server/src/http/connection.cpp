@@ -1,9 +1,9 @@
 #include "http/connection.hpp"
 
-#include <array>
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "http/body_reader.hpp"
 #include "http/client_budget.hpp"
@@ -107,7 +107,7 @@ asio::awaitable<void> linger(beast::tcp_stream& stream) {
     ErrorCode error;
     stream.socket().shutdown(tcp::socket::shutdown_send, error);
     stream.expires_after(linger_time);
-    std::array<char, 64 * 1024> dropped;
+    std::vector<char> dropped(64 * 1024); // on the heap: a coroutine frame stays small
     while (!error) co_await stream.async_read_some(asio::buffer(dropped), into(error));
 }
 
