@@ -159,7 +159,7 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
         speech = TRY(play_faster(std::move(speech), playback));
     }
     if (plan.conversion) {
-        speech = TRY(convert_envelope(speech, *plan.conversion, tuning::largest_conversion_gain_db));
+        speech = TRY(convert_envelope(speech, *plan.conversion, m_bounds.largest_envelope_gain_db));
     } else {
         speech = TRY(equalise(speech, plan.envelope));
     }

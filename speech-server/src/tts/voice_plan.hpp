@@ -44,7 +44,8 @@ struct PlanBounds {
     std::size_t fewest_voiced_frames = 60;
     float least_loudness_range_db = 24.0f;
     float largest_trusted_spread = 0.35f;
-    // How far the equaliser may lift or cut any band; an uncertain estimate gets half of it.
+    // How far the equaliser, or the conversion sound by sound, may lift or cut any band; an uncertain estimate
+    // gets half of the equaliser and no conversion.
     float largest_envelope_gain_db = 9.0f;
     // Whether the reference's words teach a conversion sound by sound; off, the overall envelope alone (a
     // baseline for the benchmark).

@@ -98,7 +98,5 @@ inline constexpr std::size_t exemplar_neighbours = 8;
 inline constexpr float overall_shift_weight = 4.0f;
 // The shifts are averaged over this span, so that the filter glides from sound to sound.
 inline constexpr double shift_smoothing_seconds = 0.05;
-// How far the conversion may lift or cut any band.
-inline constexpr float largest_conversion_gain_db = 12.0f;
 
 } // namespace corvina::speech::tuning
