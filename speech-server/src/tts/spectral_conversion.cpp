@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "audio/resample.hpp"
 #include "tts/analysis_framing.hpp"
