@@ -17,6 +17,12 @@ constexpr std::size_t frames_in(double seconds) { return std::size_t(seconds / h
 constexpr std::size_t hop_samples(int sample_rate) { return std::size_t(hop_seconds * sample_rate + 0.5); }
 constexpr std::size_t frame_samples(int sample_rate) { return std::size_t(frame_seconds * sample_rate + 0.5); }
 
+// How many whole frames `sample_count` samples hold.
+constexpr std::size_t frame_count(std::size_t sample_count, int sample_rate) {
+    const std::size_t length = frame_samples(sample_rate), hop = hop_samples(sample_rate);
+    return sample_count < length || hop == 0 ? 0 : (sample_count - length) / hop + 1;
+}
+
 // The level in dB of a frame's mean square, floored.
 double level_db(double mean_square);
 

@@ -60,10 +60,10 @@ struct Shift {
 
 // The shift for one moment of new speech: the mean shift of the exemplars nearest to it, drawn towards
 // the overall shift as if that were a few more neighbours.
-Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion) {
+// `nearest` is scratch space, kept by the caller across moments.
+Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion, std::vector<std::pair<float, std::size_t>>& nearest) {
     const std::size_t count = std::min<std::size_t>(tuning::exemplar_neighbours, conversion.exemplars.size());
-    std::vector<std::pair<float, std::size_t>> nearest;
-    nearest.reserve(conversion.exemplars.size());
+    nearest.clear();
     for (std::size_t i = 0; i < conversion.exemplars.size(); ++i)
         nearest.emplace_back(squared_distance(centred, conversion.exemplars[i]), i);
     std::partial_sort(nearest.begin(), nearest.begin() + std::ptrdiff_t(count), nearest.end());
@@ -126,12 +126,13 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
 
 SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db) {
     const auto analysed = TRY(resample(speech, SpectralFrames::sample_rate));
-    const std::vector<bool> every(framing::frame_levels_db(analysed.samples, analysed.sample_rate).size(), true);
+    const std::vector<bool> every(framing::frame_count(analysed.samples.size(), analysed.sample_rate), true);
     auto frames = voiced_frames(analysed.samples, every);
     if (!frames) return Error{ErrorKind::Internal, "Cannot analyse a spectrum: " + frames.error()};
     const auto cepstra = frame_cepstra(*frames, conversion.highest_hz);
     std::vector<Shift> shifts;
-    for (const Cepstrum& cepstrum : cepstra) shifts.push_back(shift_for(difference(cepstrum, conversion.base_mean), conversion));
+    std::vector<std::pair<float, std::size_t>> nearest;
+    for (const Cepstrum& cepstrum : cepstra) shifts.push_back(shift_for(difference(cepstrum, conversion.base_mean), conversion, nearest));
 
     GainTrack track{.hop_seconds = framing::hop_seconds, .first_seconds = framing::frame_seconds / 2.0, .curves = {}};
     const auto reach = std::ptrdiff_t(framing::frames_in(tuning::shift_smoothing_seconds) / 2);
