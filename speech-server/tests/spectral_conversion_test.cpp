@@ -1,5 +1,6 @@
 #include "tts/spectral_conversion.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
