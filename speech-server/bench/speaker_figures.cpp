@@ -150,8 +150,8 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
 
     std::fprintf(stderr, "speakers (%zu background people, %zu judged; rank of the true person among %zu; default voice WER %.0f %%):\n",
                  background.size(), judged.size(), judged.size(), 100.0 * double(default_errors_six) / double(words_six));
-    std::fprintf(stderr, "  %-9s %-30s %4s %6s %5s %5s %5s %6s %6s %5s  %s\n", "set", "person", "own", "before", "after",
-                 "WERb", "WERa", "distb", "dista", "CPU", "backend after");
+    std::fprintf(stderr, "  %-9s %-30s %4s %6s %5s %-16s %5s %5s %6s %6s %5s  %s\n", "set", "person", "own", "before", "after",
+                 "after judged as", "WERb", "WERa", "distb", "dista", "CPU", "backend after");
     std::map<std::string, Tally> tallies;
     nlohmann::json rows = nlohmann::json::array();
     for (const Judged& entry : judged) {
@@ -170,7 +170,9 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
             continue;
         }
         const std::size_t rank_before = SpeakerJudge::rank_of(judge.rank(old_voice.sentences), name);
-        const std::size_t rank_after = SpeakerJudge::rank_of(judge.rank(new_voice.sentences), name);
+        const auto ranking_after = judge.rank(new_voice.sentences);
+        const std::size_t rank_after = SpeakerJudge::rank_of(ranking_after, name);
+        const std::string& judged_as = ranking_after.front().speaker;
 
         const auto dir = outputs / slug(name);
         std::filesystem::create_directories(dir);
@@ -197,11 +199,11 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
         tally.cpu.push_back(new_voice.cpu_per_sentence);
         const double wer_before = double(old_voice.errors) / double(old_voice.words);
         const double wer_after = double(new_voice.errors) / double(new_voice.words);
-        std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %4.0f%% %4.0f%% %6.2f %6.2f %5.2f  %s\n", set.c_str(), name.c_str(), own,
-                     rank_before, rank_after, 100 * wer_before, 100 * wer_after, old_voice.distance, new_voice.distance,
+        std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %-16.16s %4.0f%% %4.0f%% %6.2f %6.2f %5.2f  %s\n", set.c_str(), name.c_str(),
+                     own, rank_before, rank_after, judged_as.c_str(), 100 * wer_before, 100 * wer_after, old_voice.distance, new_voice.distance,
                      new_voice.cpu_per_sentence, new_voice.backend.c_str());
         rows.push_back({{"set", set}, {"person", name}, {"words_heard", words}, {"own_rank", own}, {"rank_before", rank_before},
-                        {"rank_after", rank_after}, {"wer_before", wer_before}, {"wer_after", wer_after},
+                        {"rank_after", rank_after}, {"judged_as_after", judged_as}, {"wer_before", wer_before}, {"wer_after", wer_after},
                         {"distance_before", old_voice.distance}, {"distance_after", new_voice.distance},
                         {"cpu_per_sentence", new_voice.cpu_per_sentence}, {"backend", new_voice.backend}});
     }

@@ -1,5 +1,6 @@
 #include "tts/mel_cepstrum.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -83,6 +84,35 @@ TEST(CarriedBand, AVoiceComparedOverTheBandBothCarryIsTheSameVoiceWhateverTheLin
     // The gain that would bring the wideband voice to the telephone one is flat: no highs are cut.
     for (const GainPoint& point : envelope_difference(mean_cepstrum(frames_of(wide), 1.0f, band_hz), narrow_timbre, band_hz))
         EXPECT_NEAR(point.db, 0.0f, 1.5f) << point.hz;
+}
+
+// Every band's level over a recording's frames, as frame_band_levels gives it, averaged.
+BandLevels mean_band_levels(const std::vector<float>& samples, float highest_hz) {
+    const auto levels = frame_band_levels(frames_of(samples), highest_hz);
+    BandLevels mean{};
+    for (const BandLevels& frame : levels)
+        for (std::size_t band = 0; band < mean.size(); ++band) mean[band] += frame[band] / float(levels.size());
+    return mean;
+}
+
+TEST(BandLevels, PeakAtTheResonanceLeaveTheLevelOutAndAreZeroAboveTheCarriedBand) {
+    constexpr float formant_hz = 1500.0f, highest_hz = 4000.0f;
+    std::vector<float> voice = vowel(formant_hz, 200.0f), louder = voice;
+    for (float& sample : louder) sample *= 4.0f;
+    const BandLevels levels = mean_band_levels(voice, highest_hz), louder_levels = mean_band_levels(louder, highest_hz);
+    const auto curve = gains_of_band_levels(levels);
+    ASSERT_EQ(curve.size(), levels.size());
+    const auto peak = std::max_element(curve.begin(), curve.end(), [](const GainPoint& a, const GainPoint& b) { return a.db < b.db; });
+    EXPECT_NEAR(peak->hz, formant_hz, 200.0f);
+    float carried_sum = 0.0f;
+    for (std::size_t band = 0; band < levels.size(); ++band) {
+        EXPECT_NEAR(louder_levels[band], levels[band], 0.05f) << curve[band].hz;
+        if (curve[band].hz > highest_hz) {
+            EXPECT_EQ(levels[band], 0.0f) << curve[band].hz;
+        }
+        carried_sum += levels[band];
+    }
+    EXPECT_NEAR(carried_sum, 0.0f, 0.01f) << "levels are about the frame's mean over the carried bands";
 }
 
 } // namespace

@@ -335,7 +335,8 @@ TEST_F(SynthesizerTest, TheReferencesWordsTeachItsSoundsWhenTheyFitAndTheOverall
         ASSERT_TRUE(matched) << what << ": " << matched.error().detail;
         EXPECT_EQ(matched->english.conversion.has_value(), taught) << what << ": " << matched->english.conversion_fallback;
         EXPECT_EQ(matched->english.conversion_fallback, fallback) << what;
-        EXPECT_FALSE(matched->other_languages.conversion) << what << ": English words teach the English voice only";
+        EXPECT_EQ(matched->other_languages.conversion.has_value(), taught)
+            << what << ": both voices read the words: " << matched->other_languages.conversion_fallback;
         const auto output = synthesizer->speak_as(sentence, &*matched);
         ASSERT_TRUE(output) << what << ": " << output.error().detail;
         EXPECT_EQ(output->backend.find("envelope per sound") != std::string::npos, taught) << what << ": " << output->backend;

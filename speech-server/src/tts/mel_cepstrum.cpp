@@ -14,7 +14,7 @@ namespace {
 constexpr std::size_t frame_length = framing::frame_samples(SpectralFrames::sample_rate);
 constexpr std::size_t hop = framing::hop_samples(SpectralFrames::sample_rate);
 constexpr int fft_size = 512;
-constexpr int band_count = 26;
+constexpr int band_count = int(mel_band_count);
 constexpr float bank_lowest_hz = 80.0f;
 constexpr float bank_highest_hz = 7600.0f;
 constexpr float pre_emphasis = 0.97f;
@@ -131,11 +131,17 @@ std::span<const float> frame_power(const SpectralFrames& frames, std::size_t fra
     return {frames.power.data() + frame * SpectralFrames::bin_count, SpectralFrames::bin_count};
 }
 
-Cepstrum cepstrum_of(std::span<const float> power, const CosineTransform& transform) {
-    std::array<float, band_count> log_energies{};
+constexpr float db_per_neper_of_power = 4.3429448f; // 10 log10(e)
+
+BandLevels log_energies_of(std::span<const float> power) {
+    BandLevels log_energies{};
     for (int band = 0; band < band_count; ++band)
         log_energies[std::size_t(band)] = std::log(std::max(filter_bank().band_energy(band, power), power_floor));
-    return transform.of(log_energies);
+    return log_energies;
+}
+
+Cepstrum cepstrum_of(std::span<const float> power, const CosineTransform& transform) {
+    return transform.of(log_energies_of(power));
 }
 
 } // namespace
@@ -199,6 +205,26 @@ std::vector<Cepstrum> frame_cepstra(const SpectralFrames& frames, float highest_
     return cepstra;
 }
 
+std::vector<BandLevels> frame_band_levels(const SpectralFrames& frames, float highest_hz) {
+    const auto carried = std::size_t(bands_below(highest_hz));
+    std::vector<BandLevels> levels(frames.frame_count());
+    for (std::size_t frame = 0; frame < levels.size(); ++frame) {
+        BandLevels& level = levels[frame];
+        level = log_energies_of(frame_power(frames, frame));
+        float mean = 0.0f;
+        for (std::size_t band = 0; band < carried; ++band) mean += level[band] / float(carried);
+        for (std::size_t band = 0; band < level.size(); ++band)
+            level[band] = band < carried ? db_per_neper_of_power * (level[band] - mean) : 0.0f;
+    }
+    return levels;
+}
+
+std::vector<GainPoint> gains_of_band_levels(const BandLevels& levels) {
+    std::vector<GainPoint> curve;
+    for (int band = 0; band < band_count; ++band) curve.push_back({band_edge_hz(band + 1), levels[std::size_t(band)]});
+    return curve;
+}
+
 float cepstral_distance(const Cepstrum& a, const Cepstrum& b) {
     float sum = 0.0f;
     for (std::size_t c = 0; c < cepstrum_size; ++c) sum += (a[c] - b[c]) * (a[c] - b[c]);
@@ -213,7 +239,6 @@ std::vector<GainPoint> envelope_difference(const Cepstrum& from, const Cepstrum&
 
 std::vector<GainPoint> envelope_of_difference(const Cepstrum& difference, float highest_hz) {
     const auto log_gains = cosine_transform(highest_hz).log_energies_of(difference);
-    constexpr float db_per_neper_of_power = 4.3429448f; // 10 log10(e)
     std::vector<GainPoint> curve;
     for (int band = 0; band < band_count; ++band)
         curve.push_back({band_edge_hz(band + 1), db_per_neper_of_power * log_gains[std::size_t(band)]});

@@ -43,6 +43,14 @@ Cepstrum mean_cepstrum(const SpectralFrames& frames, float formant_scale = 1.0f,
 // The cepstrum of every frame over the mel bands below `highest_hz`, frame after frame.
 std::vector<Cepstrum> frame_cepstra(const SpectralFrames& frames, float highest_hz = SpectralFrames::sample_rate / 2.0f);
 
+// The level of every mel band of every frame in dB, less the frame's mean over the bands below `highest_hz`;
+// the bands above are 0. The whole envelope, where a cepstrum keeps only its broad shape.
+constexpr std::size_t mel_band_count = 26;
+using BandLevels = std::array<float, mel_band_count>;
+std::vector<BandLevels> frame_band_levels(const SpectralFrames& frames, float highest_hz = SpectralFrames::sample_rate / 2.0f);
+// The gains that change every mel band by its level in `levels`, at the bands' centres.
+std::vector<GainPoint> gains_of_band_levels(const BandLevels& levels);
+
 float cepstral_distance(const Cepstrum& a, const Cepstrum& b);
 
 // The gain at the centre of every mel band that moves the mean envelope `from` to `to`: the difference of

@@ -22,15 +22,23 @@ float squared_distance(const Cepstrum& a, const Cepstrum& b) {
     return distance * distance;
 }
 
-Cepstrum mean_of(const std::vector<Cepstrum>& cepstra) {
-    Cepstrum mean{};
-    for (const Cepstrum& cepstrum : cepstra)
-        for (std::size_t c = 0; c < cepstrum_size; ++c) mean[c] += cepstrum[c] / float(cepstra.size());
+template <typename Values>
+Values mean_of(const std::vector<Values>& all) {
+    Values mean{};
+    for (const Values& values : all)
+        for (std::size_t i = 0; i < mean.size(); ++i) mean[i] += values[i] / float(all.size());
     return mean;
+}
+
+BandLevels band_difference(const BandLevels& a, const BandLevels& b) {
+    BandLevels result{};
+    for (std::size_t band = 0; band < result.size(); ++band) result[band] = a[band] - b[band];
+    return result;
 }
 
 struct SpeechFrames {
     std::vector<Cepstrum> cepstra;
+    std::vector<BandLevels> bands;
     std::vector<float> levels_db;
 };
 
@@ -47,14 +55,14 @@ SpeechResult<SpeechFrames> speech_frames(const MonoAudio& audio, float highest_h
     std::transform(levels.begin(), levels.end(), speech.begin(), [&](float db) { return db >= loud - tuning::speech_range_db; });
     auto frames = voiced_frames(analysed.samples, speech);
     if (!frames) return Error{ErrorKind::Internal, "Cannot analyse a spectrum: " + frames.error()};
-    SpeechFrames kept{frame_cepstra(*frames, highest_hz), {}};
+    SpeechFrames kept{frame_cepstra(*frames, highest_hz), frame_band_levels(*frames, highest_hz), {}};
     for (std::size_t i = 0; i < levels.size(); ++i)
         if (speech[i]) kept.levels_db.push_back(levels[i]);
     return kept;
 }
 
 struct Shift {
-    Cepstrum envelope{};
+    BandLevels envelope{};
     float level_db = 0.0f;
 };
 
@@ -69,9 +77,9 @@ Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion, s
     std::partial_sort(nearest.begin(), nearest.begin() + std::ptrdiff_t(count), nearest.end());
     const float prior = tuning::overall_shift_weight;
     Shift shift;
-    for (std::size_t c = 0; c < cepstrum_size; ++c) shift.envelope[c] = prior * conversion.overall_shift[c];
+    for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] = prior * conversion.overall_shift[band];
     for (std::size_t n = 0; n < count; ++n) {
-        for (std::size_t c = 0; c < cepstrum_size; ++c) shift.envelope[c] += conversion.shifts[nearest[n].second][c];
+        for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] += conversion.shifts[nearest[n].second][band];
         shift.level_db += conversion.level_shifts_db[nearest[n].second];
     }
     for (float& value : shift.envelope) value /= float(count) + prior;
@@ -112,7 +120,7 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
     conversion.aligned_seconds = double(steps.size()) * framing::hop_seconds;
     for (const AlignedFrames& step : steps) {
         conversion.exemplars.push_back(difference(read[step.second], conversion.base_mean));
-        conversion.shifts.push_back(difference(heard[step.first], read[step.second]));
+        conversion.shifts.push_back(band_difference(heard_frames.bands[step.first], read_frames.bands[step.second]));
         conversion.level_shifts_db.push_back(heard_frames.levels_db[step.first] - read_frames.levels_db[step.second]);
     }
     conversion.overall_shift = mean_of(conversion.shifts);
@@ -142,10 +150,10 @@ SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const Spectral
         const std::ptrdiff_t to = std::min<std::ptrdiff_t>(std::ptrdiff_t(shifts.size()) - 1, i + reach);
         const auto span = float(to - from + 1);
         for (std::ptrdiff_t j = from; j <= to; ++j) {
-            for (std::size_t c = 0; c < cepstrum_size; ++c) smoothed.envelope[c] += shifts[std::size_t(j)].envelope[c] / span;
+            for (std::size_t band = 0; band < mel_band_count; ++band) smoothed.envelope[band] += shifts[std::size_t(j)].envelope[band] / span;
             smoothed.level_db += shifts[std::size_t(j)].level_db / span;
         }
-        auto curve = envelope_of_difference(smoothed.envelope, conversion.highest_hz);
+        auto curve = gains_of_band_levels(smoothed.envelope);
         for (GainPoint& point : curve) point.db = std::clamp(point.db + smoothed.level_db, -largest_gain_db, largest_gain_db);
         track.curves.push_back(std::move(curve));
     }

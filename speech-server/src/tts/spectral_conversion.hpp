@@ -20,8 +20,8 @@ struct SpectralConversion {
     float highest_hz = SpectralFrames::sample_rate / 2.0f; // the band the cepstra span: the reference's carried band
     Cepstrum base_mean{};                // the base reading's mean cepstrum; new speech is compared about it
     std::vector<Cepstrum> exemplars;     // the base voice's paired moments, about base_mean
-    std::vector<Cepstrum> shifts;        // each exemplar's reference cepstrum less its base cepstrum
-    Cepstrum overall_shift{};            // the mean of the shifts
+    std::vector<BandLevels> shifts;      // each exemplar's reference envelope less its base envelope, in dB a band
+    BandLevels overall_shift{};          // the mean of the shifts
     std::vector<float> level_shifts_db;  // each exemplar's reference level less its base level, about their mean
     double aligned_seconds = 0.0;        // of paired speech learned from
 };

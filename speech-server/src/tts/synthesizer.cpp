@@ -105,13 +105,12 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     const auto flite = voices.first(flite_voices.size());
     const auto espeak = voices.subspan(flite_voices.size(), espeak_variants.size());
     ReferenceVoice voice{plan_voice(profile, flite, m_bounds), plan_voice(profile, espeak, m_bounds)};
-    // The words teach the voice of their own language; the other voice keeps the overall envelope.
+    // Both voices read the words: the English one as English, as a recogniser's words always are whatever
+    // the language spoken, the other in the words' own language. Whether a reading fits the reference's
+    // sound decides what it teaches, not a guess at the language of a few words.
     const std::string language = words.empty() ? std::string(english) : guess_language(std::string(words));
-    VoicePlan& taught = speaks_english(language) ? voice.english : voice.other_languages;
-    for (VoicePlan* plan : {&voice.english, &voice.other_languages}) {
-        TRY(learn_envelope(*plan, profile, reference, plan == &taught ? words : std::string_view{}, language));
-    }
-    if (words.empty() && m_bounds.sound_by_sound && taught.uncertainty.empty()) taught.conversion_fallback = "no words to learn from";
+    TRY(learn_envelope(voice.english, profile, reference, words, english));
+    TRY(learn_envelope(voice.other_languages, profile, reference, words, language));
     return voice;
 }
 
@@ -194,9 +193,13 @@ SpeechResult<void> Synthesizer::learn_envelope(VoicePlan& plan, const VoiceProfi
     if (heard.frames.frame_count() == 0) return {};
     const Cepstrum spoken = mean_cepstrum(heard.frames, 1.0f, profile.carried_band_hz);
     plan.envelope = envelope_correction(plan, spoken, profile.timbre, m_bounds, profile.carried_band_hz);
-    if (words.empty() || !m_bounds.sound_by_sound) return {};
+    if (!m_bounds.sound_by_sound) return {};
     if (!plan.uncertainty.empty()) {
         plan.conversion_fallback = "uncertain estimate";
+        return {};
+    }
+    if (words.empty()) {
+        plan.conversion_fallback = "no words to learn from";
         return {};
     }
     // The base voice reads the reference's words; the probe, other words in the same voice, tells whether
