@@ -95,10 +95,10 @@ std::vector<Person> installed_people() {
     if (Person reader{"pocketsphinx librivox reader", Role::HeldOut, {}, {}};
         split_files(files_in(pocketsphinx / "librivox"), reader))
         people.push_back(std::move(reader));
+    // The folder's david4.wav and vk2tpm_004.wav are digital-voice modem signals (steady tones over
+    // 0.3–3 kHz), not speech: the server rightly finds no voice in them, so they judge nothing here.
     if (std::filesystem::exists(codec2)) {
-        people.push_back(from_long_recording("codec2 david4", Role::Tuning, codec2 / "david4.wav"));
         people.push_back(from_long_recording("codec2 vk5qi", Role::Tuning, codec2 / "vk5qi.wav"));
-        people.push_back(from_long_recording("codec2 vk2tpm", Role::HeldOut, codec2 / "vk2tpm_004.wav"));
         people.push_back(from_long_recording("codec2 ve9qrp", Role::HeldOut, codec2 / "ve9qrp.wav"));
         for (const char* file : {"hts1a.wav", "hts2a.wav", "mmt1.wav", "morig.wav", "forig.wav", "big_dog.wav", "cross.wav"})
             people.push_back({std::string("codec2 ") + file, Role::Background, {{codec2 / file}}, {}});

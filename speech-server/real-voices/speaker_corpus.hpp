@@ -19,7 +19,7 @@ struct Clip {
 };
 
 struct Person {
-    std::string name;      // "ktuberling ru", "codec2 david4"
+    std::string name;      // "ktuberling ru", "codec2 vk5qi"
     Role role;
     std::vector<Clip> reference;           // one recording made of these clips
     std::vector<std::vector<Clip>> others; // the person's other recordings
