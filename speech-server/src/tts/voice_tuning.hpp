@@ -93,10 +93,10 @@ inline constexpr double fewest_aligned_seconds = 1.0;
 inline constexpr float largest_fit = 0.92f;
 // A moment of new speech takes the shifts of this many paired moments nearest in sound, and the overall
 // shift with the weight of this many more. On the tuning people, 8 neighbours placed the true speaker
-// higher than 4, 24 or eight classes of sound did, and a weight of 1 higher than 4: the overall shift
-// is the part of a voice that matters least, a fixed equaliser away.
+// higher than 4, 24 or eight classes of sound did. A weight of 1 or 2 placed them no higher than 4 and
+// cost words (a real telephone-band man's WER 20 % at 4, 21 % at 2, 28 % at 1).
 inline constexpr std::size_t exemplar_neighbours = 8;
-inline constexpr float overall_shift_weight = 1.0f;
+inline constexpr float overall_shift_weight = 4.0f;
 // The shifts are averaged over this span, so that the filter glides from sound to sound.
 inline constexpr double shift_smoothing_seconds = 0.05;
 
