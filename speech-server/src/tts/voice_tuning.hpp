@@ -93,7 +93,7 @@ inline constexpr double fewest_aligned_seconds = 1.0;
 inline constexpr float largest_fit = 0.92f;
 // A moment of new speech takes the shifts of this many paired moments nearest in sound, and the overall
 // shift with the weight of this many more. On the tuning people, 8 neighbours placed the true speaker
-// higher than 4, 24 or eight classes of sound did. A weight of 1 or 2 placed them no higher than 4 and
+// higher than 4, 24 or eight classes of sound did. A weight of 1 or 2 placed them about as high as 4 and
 // cost words (a real telephone-band man's WER 20 % at 4, 21 % at 2, 28 % at 1).
 inline constexpr std::size_t exemplar_neighbours = 8;
 inline constexpr float overall_shift_weight = 4.0f;
