@@ -2,7 +2,8 @@
 // background people, and every judged person enrolled from a reference of about six seconds. First its
 // ceiling: each person's own other recordings, ranked among everyone enrolled. Then the server's speech for
 // six new sentences, with that reference and the words the server's recogniser heard in it, matched with
-// the overall envelope only (before) and sound by sound (after). Each person's outputs and a spectrogram of
+// the overall envelope only (before) and sound by sound (after); and, sound by sound, the reference's own words
+// (read), which shows what the conversion carries on the speech it learned from. Each person's outputs and a spectrogram of
 // the reference beside one output sentence are written to speaker-figures/ in the working directory.
 #include <cmath>
 #include <cstdio>
@@ -71,7 +72,8 @@ struct Spoken {
     std::string backend;
     std::size_t errors = 0, words = 0;
     double cpu_per_sentence = 0.0;
-    double distance = 0.0; // aligned_distance of the reference's own words
+    MonoAudio reading;     // the reference's own words in the matched voice; empty without words
+    double distance = 0.0; // aligned_distance of the reading, for English words
 };
 
 Spoken speak_for(Synthesizer& synthesizer, Recognizer& recognizer, const MonoAudio& reference, const std::string& words) {
@@ -92,9 +94,9 @@ Spoken speak_for(Synthesizer& synthesizer, Recognizer& recognizer, const MonoAud
         spoken.sentences.push_back(std::move(speech->audio));
     }
     spoken.cpu_per_sentence = median(cpu);
-    if (!words.empty() && guess_language(words) == english) {
-        if (auto reading = synthesizer.speak_as(words, &*voice)) spoken.distance = aligned_distance(reference, reading->audio);
-    }
+    if (words.empty()) return spoken;
+    if (auto reading = synthesizer.speak_as(words, &*voice)) spoken.reading = std::move(reading->audio);
+    if (!spoken.reading.samples.empty() && guess_language(words) == english) spoken.distance = aligned_distance(reference, spoken.reading);
     return spoken;
 }
 
@@ -105,7 +107,7 @@ struct Tally {
 
 } // namespace
 
-nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
+nlohmann::json measure_speakers(const std::filesystem::path& work_dir, const std::string& only) {
     auto loaded = Recognizer::load({});
     if (!loaded) throw std::runtime_error("recognition model: " + loaded.error());
     Recognizer& recognizer = **loaded;
@@ -150,13 +152,15 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
 
     std::fprintf(stderr, "speakers (%zu background people, %zu judged; rank of the true person among %zu; default voice WER %.0f %%):\n",
                  background.size(), judged.size(), judged.size(), 100.0 * double(default_errors_six) / double(words_six));
-    std::fprintf(stderr, "  %-9s %-30s %4s %6s %5s %-16s %5s %5s %6s %6s %5s  %s\n", "set", "person", "own", "before", "after",
-                 "after judged as", "WERb", "WERa", "distb", "dista", "CPU", "backend after");
+    std::fprintf(stderr, "  %-9s %-30s %4s %6s %5s %4s %-16s %5s %5s %6s %6s %5s  %s\n", "set", "person", "own", "before", "after",
+                 "read", "after judged as", "WERb", "WERa", "distb", "dista", "CPU", "backend after");
     std::map<std::string, Tally> tallies;
     nlohmann::json rows = nlohmann::json::array();
     for (const Judged& entry : judged) {
         const std::string& name = entry.person->name;
         const std::string set = entry.person->role == Role::Tuning ? "tuning" : "held-out";
+        // Everyone is enrolled; only the people asked for speak.
+        if (!only.empty() && name.find(only) == std::string::npos && set != only) continue;
         const auto words = recognizer.transcribe(entry.reference.samples).value();
         const std::size_t own = SpeakerJudge::rank_of(judge.rank(entry.others), name);
         Spoken old_voice, new_voice;
@@ -173,6 +177,9 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
         const auto ranking_after = judge.rank(new_voice.sentences);
         const std::size_t rank_after = SpeakerJudge::rank_of(ranking_after, name);
         const std::string& judged_as = ranking_after.front().speaker;
+        // The reference's own words read in the matched voice: the conversion on the speech it learned from.
+        const std::size_t rank_reading =
+            new_voice.reading.samples.empty() ? 0 : SpeakerJudge::rank_of(judge.rank({new_voice.reading}), name);
 
         const auto dir = outputs / slug(name);
         std::filesystem::create_directories(dir);
@@ -199,11 +206,11 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir) {
         tally.cpu.push_back(new_voice.cpu_per_sentence);
         const double wer_before = double(old_voice.errors) / double(old_voice.words);
         const double wer_after = double(new_voice.errors) / double(new_voice.words);
-        std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %-16.16s %4.0f%% %4.0f%% %6.2f %6.2f %5.2f  %s\n", set.c_str(), name.c_str(),
-                     own, rank_before, rank_after, judged_as.c_str(), 100 * wer_before, 100 * wer_after, old_voice.distance, new_voice.distance,
+        std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %4zu %-16.16s %4.0f%% %4.0f%% %6.2f %6.2f %5.2f  %s\n", set.c_str(),
+                     name.c_str(), own, rank_before, rank_after, rank_reading, judged_as.c_str(), 100 * wer_before, 100 * wer_after, old_voice.distance, new_voice.distance,
                      new_voice.cpu_per_sentence, new_voice.backend.c_str());
         rows.push_back({{"set", set}, {"person", name}, {"words_heard", words}, {"own_rank", own}, {"rank_before", rank_before},
-                        {"rank_after", rank_after}, {"judged_as_after", judged_as}, {"wer_before", wer_before}, {"wer_after", wer_after},
+                        {"rank_after", rank_after}, {"rank_reading", rank_reading}, {"judged_as_after", judged_as}, {"wer_before", wer_before}, {"wer_after", wer_after},
                         {"distance_before", old_voice.distance}, {"distance_after", new_voice.distance},
                         {"cpu_per_sentence", new_voice.cpu_per_sentence}, {"backend", new_voice.backend}});
     }

@@ -2,7 +2,8 @@
 // --json the figures, samples included, go to standard output as one JSON object. Naming sections
 // (recognition, synthesis, health_under_load, pace, speakers) takes only those; without names all but pace,
 // a study of the base voices rather than a goal, and speakers, which needs ktuberling-data and takes long.
-// --only TEXT keeps the synthesis references and the pace section's voices whose name holds TEXT.
+// --only TEXT keeps the synthesis references, the pace section's voices and the judged people whose name (or,
+// for people, set: "tuning", "held-out") holds TEXT.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
         {"synthesis", [&only](const std::filesystem::path& work_dir) { return measure_synthesis(work_dir, only); }},
         {"health_under_load", &measure_health_under_load},
         {"pace", [&only](const std::filesystem::path&) { return measure_pace(only); }},
-        {"speakers", &measure_speakers},
+        {"speakers", [&only](const std::filesystem::path& work_dir) { return measure_speakers(work_dir, only); }},
     };
     bool json_output = false;
     std::vector<std::string_view> chosen;
