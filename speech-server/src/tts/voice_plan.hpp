@@ -45,7 +45,9 @@ struct PlanBounds {
     float least_loudness_range_db = 24.0f;
     float largest_trusted_spread = 0.35f;
     // How far the equaliser, or the conversion sound by sound, may lift or cut any band; an uncertain estimate
-    // gets half of the equaliser and no conversion.
+    // gets half of the equaliser and no conversion. A conversion allowed 15 dB (and a lighter overall shift)
+    // placed one more of seven tuning people first, but cost a deep voice of the synthesis bench 5 to 15
+    // points of WER.
     float largest_envelope_gain_db = 9.0f;
     // Whether the reference's words teach a conversion sound by sound; off, the overall envelope alone (a
     // baseline for the benchmark).
