@@ -98,6 +98,8 @@ protected:
         testing::convert_with_ffmpeg(testing::spoken_recording(), "-ar 48000 -c:a libopus", *files / "speech.webm");
         testing::convert_with_ffmpeg(testing::spoken_recording(), "-c:a aac -b:a 64k", *files / "speech.m4a");
         testing::run_tool("sox -n -r 16000 -c 1 '" + (*files / "silence.wav").string() + "' trim 0 1");
+        testing::run_tool("sox '" + testing::spoken_recording().string() + "' '" + (*files / "quiet.wav").string() + "' vol 0.05");
+        testing::run_tool("sox -n -r 16000 -b 16 -c 1 '" + (*files / "noise.wav").string() + "' synth 3 whitenoise vol 0.5");
         server = std::make_unique<ServerProcess>(std::vector<std::string>{"--allow-origin", extra_origin});
     }
     static void TearDownTestSuite() {
@@ -185,6 +187,20 @@ TEST_F(SpeechServer, TranscribesRecordingsInSeveralFormats) {
         EXPECT_EQ(text.rfind("he was not", 0), 0u) << file << ": " << text;
         EXPECT_NE(text.find("young man"), std::string::npos) << file << ": " << text;
     }
+}
+
+// The recogniser keeps a noise estimate from one utterance to the next within a stream; every request is a
+// stream of its own, so loud noise sent by one client cannot take the words of the next one's quiet speech.
+TEST_F(SpeechServer, ARecordingTranscribesToTheSameWordsWhateverCameBefore) {
+    auto transcript_of = [&](const std::filesystem::path& file) {
+        const auto answer = Client(server->port()).post("/v1/transcribe", json{{"audio_base64", base64_of(file)}}.dump());
+        EXPECT_TRUE(answer && answer->status == 200) << file;
+        return answer ? json::parse(answer->body).value("text", std::string()) : std::string();
+    };
+    const std::string first = transcript_of(*files / "quiet.wav");
+    EXPECT_NE(first.find("young man"), std::string::npos) << first;
+    transcript_of(*files / "noise.wav");
+    EXPECT_EQ(transcript_of(*files / "quiet.wav"), first);
 }
 
 TEST_F(SpeechServer, SilenceTranscribesToAnEmptyText) {

@@ -48,9 +48,9 @@ Result<std::unique_ptr<Recognizer::Decoder>> Recognizer::make_decoder(const Reco
         std::error_code error;
         if (!std::filesystem::exists(part, error)) return Error{"speech model part missing: " + part.string()};
     }
-    // Whole utterances are decoded in one call, which normalises the cepstra over the utterance itself
-    // (no state carried over from earlier requests). The second and third search passes cost CPU and,
-    // measured on read speech, did not lower the word error rate.
+    // Whole utterances are decoded in one call, which normalises the cepstra over the utterance itself.
+    // The second and third search passes cost CPU and, measured on read speech, did not lower the word
+    // error rate.
     std::unique_ptr<cmd_ln_t, ConfigDeleter> config(cmd_ln_init(
         nullptr, ps_args(), TRUE, "-hmm", acoustic_model.c_str(), "-lm", language_model.c_str(), "-dict",
         dictionary.c_str(), "-fwdflat", "no", "-bestpath", "no", "-logfn", "/dev/null", nullptr));
@@ -95,7 +95,9 @@ SpeechResult<std::string> Recognizer::transcribe(std::span<const float> samples)
 
     const auto pcm = to_pcm16(samples);
     std::string text;
-    bool decoded = ps_start_utt(ps) >= 0;
+    // Each request is a stream of its own: within a stream the decoder keeps its noise estimate from one
+    // utterance to the next, and quiet speech after another client's loud noise lost its words.
+    bool decoded = ps_start_stream(ps) >= 0 && ps_start_utt(ps) >= 0;
     if (decoded) {
         decoded = ps_process_raw(ps, pcm.data(), pcm.size(), FALSE, TRUE) >= 0;
         decoded = ps_end_utt(ps) >= 0 && decoded;
