@@ -23,9 +23,17 @@ function parentOf(pid) {
   return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
 }
 
-/** The web process below `appPid` (under bubblewrap's processes when it is sandboxed), or undefined. */
+/**
+ * The web processes below `appPid` (under bubblewrap's processes when it is sandboxed). Besides the page's
+ * own, WebKit may keep a spare one ready (seen with WebKitGTK 2.54), so there can be more than one.
+ */
+function webProcesses(appPid) {
+  return descendants(appPid).filter((pid) => commandName(pid) === WEB_PROCESS_NAME);
+}
+
+/** A web process below `appPid`, or undefined. */
 function webProcess(appPid) {
-  return descendants(appPid).find((pid) => commandName(pid) === WEB_PROCESS_NAME);
+  return webProcesses(appPid)[0];
 }
 
 const mountNamespace = (pid) => fs.readlinkSync(`/proc/${pid}/ns/mnt`);
@@ -56,4 +64,4 @@ function assertConfined(appPid, webPid, privateFile) {
   assert.ok(sees(webPid, '/usr/lib'), 'the web process sees what it needs to run');
 }
 
-module.exports = { webProcess, assertConfined };
+module.exports = { webProcess, webProcesses, assertConfined };

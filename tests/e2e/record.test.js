@@ -11,7 +11,7 @@ const path = require('node:path');
 const { describe, test, before, after } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { wavFile, readWav, dominantFrequency } = require('../support/wav');
-const { webProcess, assertConfined } = require('./confinement');
+const { webProcesses, assertConfined } = require('./confinement');
 
 /** The tone of each tenth-of-a-second stretch of the recording. */
 function tonesHeard(wav) {
@@ -93,8 +93,8 @@ describe('recording and trimming a reference in the application window', { timeo
   test("the page's process recorded inside its sandbox", () => {
     const privateFile = path.join(app.home, 'private.txt');
     fs.writeFileSync(privateFile, 'not for the page');
-    const pid = webProcess(app.appPid());
-    assert.ok(pid, 'the web process runs');
-    assertConfined(app.appPid(), pid, privateFile);
+    const pids = webProcesses(app.appPid());
+    assert.ok(pids.length > 0, 'the web process runs');
+    for (const pid of pids) assertConfined(app.appPid(), pid, privateFile);
   });
 });

@@ -11,7 +11,7 @@ const { describe, test, before, after } = require('node:test');
 const { startApp, SUITE_LIMIT_MS } = require('./app');
 const { makeWav, DEFAULT_TRANSCRIPT } = require('../support/fake-speech-server');
 const capture = require('./window-capture');
-const { webProcess, assertConfined } = require('./confinement');
+const { webProcesses, assertConfined } = require('./confinement');
 
 const ARTIFACTS = path.join(__dirname, '..', '..', 'test-artifacts');
 const REFERENCE_NAME = 'my voice (take 2).wav';
@@ -24,11 +24,13 @@ const SAVED_NAMES = ['corvina_hifi.wav', 'corvina_hifi (1).wav'];
 
 describe('the voice-cloning cycle in the application window', { timeout: SUITE_LIMIT_MS }, () => {
   let app;
-  // The web process that runs the page from the start; the whole cycle runs in it.
-  let webPid;
+  // The web processes there from the start, the page's among them; the whole cycle runs in it.
+  let startingWebPids;
   before(async () => {
     app = await startApp();
-    webPid = await app.until(() => webProcess(app.appPid()), Boolean, { what: 'the web process' });
+    startingWebPids = await app.until(() => webProcesses(app.appPid()), (pids) => pids.length > 0, {
+      what: 'the web process',
+    });
   });
   after(async () => {
     await app?.stop();
@@ -167,9 +169,12 @@ describe('the voice-cloning cycle in the application window', { timeout: SUITE_L
   test("the page's process ran the whole cycle under bubblewrap, away from the home folder", () => {
     const privateFile = path.join(app.home, 'private-notes.txt');
     fs.writeFileSync(privateFile, 'not for the page\n');
-    assert.equal(webProcess(app.appPid()), webPid, 'the page ran in one web process throughout');
-    assertConfined(app.appPid(), webPid, privateFile);
-    assertConfined(app.appPid(), webPid, path.join(app.home, REFERENCE_NAME));
+    const webPids = webProcesses(app.appPid());
+    for (const pid of startingWebPids) assert.ok(webPids.includes(pid), `web process ${pid} ran throughout, never replaced`);
+    for (const pid of webPids) {
+      assertConfined(app.appPid(), pid, privateFile);
+      assertConfined(app.appPid(), pid, path.join(app.home, REFERENCE_NAME));
+    }
   });
 
   test('the window shows the page under an overlay title strip with the title and buttons', async () => {
