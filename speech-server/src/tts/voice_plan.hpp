@@ -45,9 +45,9 @@ struct PlanBounds {
     float least_loudness_range_db = 24.0f;
     float largest_trusted_spread = 0.35f;
     // How far the equaliser, or the conversion sound by sound, may lift or cut any band; an uncertain estimate
-    // gets half of the equaliser and no conversion. A conversion allowed 15 dB (and a lighter overall shift)
-    // placed one more of seven tuning people first, but cost a deep voice of the synthesis bench 5 to 15
-    // points of WER.
+    // gets half of the equaliser and no conversion. A conversion allowed 12 or 15 dB placed one more of seven
+    // tuning people first, but cost the deep voice of the synthesis bench (71 Hz) 3 to 10 points of WER,
+    // past its goal.
     float largest_envelope_gain_db = 9.0f;
     // Whether the reference's words teach a conversion sound by sound; off, the overall envelope alone (a
     // baseline for the benchmark).
