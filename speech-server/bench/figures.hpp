@@ -47,11 +47,12 @@ extern const std::vector<std::string> everyday_sentences;
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
 // own way) and prints a readable summary to standard error.
 nlohmann::json measure_recognition();
-// `only` keeps the references (voices for pace) whose name holds it, and the judged people whose name holds it
-// or whose set it names; all when empty.
+// `only` keeps the references (voices for pace) whose name holds it; all when empty.
 nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only);
 nlohmann::json measure_pace(const std::string& only);
 nlohmann::json measure_health_under_load(const std::filesystem::path& work_dir);
+// `only` keeps the judged people whose name holds it or whose set ("tuning", "held-out") it names; everyone is
+// still enrolled.
 nlohmann::json measure_speakers(const std::filesystem::path& work_dir, const std::string& only);
 
 // The recordings of Debian's pocketsphinx-testdata with their transcription.

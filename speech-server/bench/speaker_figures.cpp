@@ -2,9 +2,10 @@
 // background people, and every judged person enrolled from a reference of about six seconds. First its
 // ceiling: each person's own other recordings, ranked among everyone enrolled. Then the server's speech for
 // six new sentences, with that reference and the words the server's recogniser heard in it, matched with
-// the overall envelope only (before) and sound by sound (after); and, sound by sound, the reference's own words
-// (read), which shows what the conversion carries on the speech it learned from. Each person's outputs and a spectrogram of
-// the reference beside one output sentence are written to speaker-figures/ in the working directory.
+// the overall envelope only (before) and sound by sound (after); and, sound by sound, the reference's own
+// words (read), which shows what the conversion carries on the speech it learned from. Each person's outputs
+// and a spectrogram of the reference beside one output sentence are written to speaker-figures/ in the
+// working directory.
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -96,7 +97,8 @@ Spoken speak_for(Synthesizer& synthesizer, Recognizer& recognizer, const MonoAud
     spoken.cpu_per_sentence = median(cpu);
     if (words.empty()) return spoken;
     if (auto reading = synthesizer.speak_as(words, &*voice)) spoken.reading = std::move(reading->audio);
-    if (!spoken.reading.samples.empty() && guess_language(words) == english) spoken.distance = aligned_distance(reference, spoken.reading);
+    if (!spoken.reading.samples.empty() && guess_language(words) == english)
+        spoken.distance = aligned_distance(reference, spoken.reading);
     return spoken;
 }
 
@@ -177,7 +179,8 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir, const std
         const auto ranking_after = judge.rank(new_voice.sentences);
         const std::size_t rank_after = SpeakerJudge::rank_of(ranking_after, name);
         const std::string& judged_as = ranking_after.front().speaker;
-        // The reference's own words read in the matched voice: the conversion on the speech it learned from.
+        // The reference's own words read in the matched voice: the conversion on the speech it learned from
+        // (0 without words).
         const std::size_t rank_reading =
             new_voice.reading.samples.empty() ? 0 : SpeakerJudge::rank_of(judge.rank({new_voice.reading}), name);
 
@@ -207,10 +210,12 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir, const std
         const double wer_before = double(old_voice.errors) / double(old_voice.words);
         const double wer_after = double(new_voice.errors) / double(new_voice.words);
         std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %4zu %-16.16s %4.0f%% %4.0f%% %6.2f %6.2f %5.2f  %s\n", set.c_str(),
-                     name.c_str(), own, rank_before, rank_after, rank_reading, judged_as.c_str(), 100 * wer_before, 100 * wer_after, old_voice.distance, new_voice.distance,
-                     new_voice.cpu_per_sentence, new_voice.backend.c_str());
+                     name.c_str(), own, rank_before, rank_after, rank_reading, judged_as.c_str(), 100 * wer_before,
+                     100 * wer_after, old_voice.distance, new_voice.distance, new_voice.cpu_per_sentence,
+                     new_voice.backend.c_str());
         rows.push_back({{"set", set}, {"person", name}, {"words_heard", words}, {"own_rank", own}, {"rank_before", rank_before},
-                        {"rank_after", rank_after}, {"rank_reading", rank_reading}, {"judged_as_after", judged_as}, {"wer_before", wer_before}, {"wer_after", wer_after},
+                        {"rank_after", rank_after}, {"rank_reading", rank_reading}, {"judged_as_after", judged_as},
+                        {"wer_before", wer_before}, {"wer_after", wer_after},
                         {"distance_before", old_voice.distance}, {"distance_after", new_voice.distance},
                         {"cpu_per_sentence", new_voice.cpu_per_sentence}, {"backend", new_voice.backend}});
     }
