@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,44 @@ TEST(SpectralConversion, AReferenceWhoseEnvelopeIsKnownGivesThatEnvelopeBackOnNe
         const double wanted = band_level_db(truth, voiced, band.of_voiced, band.low_hz, band.high_hz) - original;
         const double got = band_level_db(*converted, voiced, band.of_voiced, band.low_hz, band.high_hz) - original;
         EXPECT_NEAR(got, wanted, 3.0) << (band.of_voiced ? "voiced " : "unvoiced ") << band.low_hz << "-" << band.high_hz << " Hz";
+    }
+}
+
+TEST(SpectralConversion, TheOverallMappingCarriesAShiftThatChangesWithTheSoundToNewSounds) {
+    LinearShift truth;
+    for (std::size_t band = 0; band < mel_band_count; ++band) {
+        truth.intercept[band] = 0.1f * float(band) - 1.0f;
+        for (std::size_t c = 0; c < cepstrum_size; ++c) truth.slopes[c][band] = 0.5f * std::sin(float(c + 2 * band));
+    }
+    std::mt19937 random(7);
+    std::normal_distribution<float> coefficient(0.0f, 2.0f);
+    auto drawn = [&] {
+        Cepstrum cepstrum;
+        for (float& value : cepstrum) value = coefficient(random);
+        return cepstrum;
+    };
+    std::vector<Cepstrum> exemplars(400);
+    std::vector<BandLevels> shifts;
+    for (Cepstrum& exemplar : exemplars) shifts.push_back(truth.at(exemplar = drawn()));
+    const LinearShift fitted = fit_linear_shift(exemplars, shifts);
+
+    // A sound none of the exemplars is: the fit's shift for it is the true one, within the ridge's pull,
+    // where the mean shift is several dB off.
+    const Cepstrum unheard = drawn();
+    const BandLevels wanted = truth.at(unheard), got = fitted.at(unheard);
+    float largest_error = 0.0f, largest_off_mean = 0.0f;
+    for (std::size_t band = 0; band < mel_band_count; ++band) {
+        largest_error = std::max(largest_error, std::abs(got[band] - wanted[band]));
+        largest_off_mean = std::max(largest_off_mean, std::abs(truth.intercept[band] - wanted[band]));
+    }
+    EXPECT_LT(largest_error, 1.0f);
+    EXPECT_GT(largest_off_mean, 3.0f);
+
+    // Exemplars that are all alike, or all zero, determine no slopes: the fit gives their shift back.
+    for (const Cepstrum& alike : {exemplars.front(), Cepstrum{}}) {
+        const LinearShift one_sound = fit_linear_shift(std::vector(50, alike), std::vector(50, shifts.front()));
+        const BandLevels back = one_sound.at(alike);
+        for (std::size_t band = 0; band < mel_band_count; ++band) EXPECT_NEAR(back[band], shifts.front()[band], 0.05f) << band;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <Eigen/Dense>
+
 #include "audio/resample.hpp"
 #include "tts/analysis_framing.hpp"
 #include "tts/spectral_alignment.hpp"
@@ -22,10 +24,9 @@ float squared_distance(const Cepstrum& a, const Cepstrum& b) {
     return distance * distance;
 }
 
-template <typename Values>
-Values mean_of(const std::vector<Values>& all) {
-    Values mean{};
-    for (const Values& values : all)
+Cepstrum mean_of(const std::vector<Cepstrum>& all) {
+    Cepstrum mean{};
+    for (const Cepstrum& values : all)
         for (std::size_t i = 0; i < mean.size(); ++i) mean[i] += values[i] / float(all.size());
     return mean;
 }
@@ -67,7 +68,7 @@ struct Shift {
 };
 
 // The shift for one moment of new speech: the mean shift of the exemplars nearest to it, drawn towards
-// the overall shift as if that were a few more neighbours.
+// the overall mapping's shift for it as if that were more neighbours.
 // `nearest` is scratch space, kept by the caller across moments.
 Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion, std::vector<std::pair<float, std::size_t>>& nearest) {
     const std::size_t count = std::min<std::size_t>(tuning::exemplar_neighbours, conversion.exemplars.size());
@@ -75,9 +76,10 @@ Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion, s
     for (std::size_t i = 0; i < conversion.exemplars.size(); ++i)
         nearest.emplace_back(squared_distance(centred, conversion.exemplars[i]), i);
     std::partial_sort(nearest.begin(), nearest.begin() + std::ptrdiff_t(count), nearest.end());
-    const float prior = tuning::overall_shift_weight;
+    const float prior = tuning::overall_mapping_weight;
     Shift shift;
-    for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] = prior * conversion.overall_shift[band];
+    const BandLevels overall = conversion.overall_mapping.at(centred);
+    for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] = prior * overall[band];
     for (std::size_t n = 0; n < count; ++n) {
         for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] += conversion.shifts[nearest[n].second][band];
         shift.level_db += conversion.level_shifts_db[nearest[n].second];
@@ -88,6 +90,35 @@ Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion, s
 }
 
 } // namespace
+
+BandLevels LinearShift::at(const Cepstrum& cepstrum) const {
+    BandLevels shift = intercept;
+    for (std::size_t c = 0; c < cepstrum_size; ++c)
+        for (std::size_t band = 0; band < mel_band_count; ++band) shift[band] += cepstrum[c] * slopes[c][band];
+    return shift;
+}
+
+// The ridge is tuning::mapping_ridge of the exemplars' mean variance.
+LinearShift fit_linear_shift(const std::vector<Cepstrum>& exemplars, const std::vector<BandLevels>& shifts) {
+    using Eigen::Index;
+    constexpr auto inputs = Index(cepstrum_size + 1), outputs = Index(mel_band_count);
+    Eigen::MatrixXd x(Index(exemplars.size()), inputs), y(Index(exemplars.size()), outputs);
+    for (std::size_t i = 0; i < exemplars.size(); ++i) {
+        x(Index(i), 0) = 1.0;
+        for (std::size_t c = 0; c < cepstrum_size; ++c) x(Index(i), Index(c + 1)) = exemplars[i][c];
+        for (std::size_t band = 0; band < mel_band_count; ++band) y(Index(i), Index(band)) = shifts[i][band];
+    }
+    Eigen::MatrixXd gram = x.transpose() * x;
+    const double ridge = tuning::mapping_ridge * (gram.trace() - gram(0, 0)) / double(cepstrum_size);
+    for (Index c = 1; c < inputs; ++c) gram(c, c) += ridge;
+    const Eigen::MatrixXd weights = gram.ldlt().solve(x.transpose() * y);
+    LinearShift mapping;
+    for (Index band = 0; band < outputs; ++band) {
+        mapping.intercept[std::size_t(band)] = float(weights(0, band));
+        for (std::size_t c = 0; c < cepstrum_size; ++c) mapping.slopes[c][std::size_t(band)] = float(weights(Index(c + 1), band));
+    }
+    return mapping;
+}
 
 SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, const MonoAudio& reading,
                                                  const MonoAudio& unrelated, float carried_band_hz) {
@@ -123,7 +154,7 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
         conversion.shifts.push_back(band_difference(heard_frames.bands[step.first], read_frames.bands[step.second]));
         conversion.level_shifts_db.push_back(heard_frames.levels_db[step.first] - read_frames.levels_db[step.second]);
     }
-    conversion.overall_shift = mean_of(conversion.shifts);
+    conversion.overall_mapping = fit_linear_shift(conversion.exemplars, conversion.shifts);
     // Only how the loudness of sounds differs counts: the overall level is the output's own.
     float overall_level_db = 0.0f;
     for (const float shift : conversion.level_shifts_db) overall_level_db += shift / float(steps.size());

@@ -3,8 +3,10 @@
 // speech: the base voice reads the reference's own words, and dynamic time warping pairs the moments that
 // say the same thing. Each confident pair is an exemplar: the base voice's spectrum of a sound and how the
 // reference's differs from it. A moment of new speech takes the mean difference of the exemplars nearest to
-// its own spectrum (leaning on the speaker's overall difference where few are near), and is filtered with
-// it, so that its harmonics, phase and clarity stay the engine's own.
+// its own spectrum, leaning on the speaker's overall mapping (the difference as a linear function of the
+// spectrum, which reaches sounds the reference lacks), and is filtered with it, so that its harmonics,
+// phase and clarity stay the engine's own.
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,12 +18,25 @@
 
 namespace corvina::speech {
 
+// A shift of the envelope as a linear function of a cepstrum c: intercept + Σ c[i] · slopes[i].
+struct LinearShift {
+    BandLevels intercept{};
+    std::array<BandLevels, cepstrum_size> slopes{};
+
+    BandLevels at(const Cepstrum& cepstrum) const;
+};
+
+// The linear shift that best gives `shifts` from `exemplars` (one for one), by ridge regression: the slopes
+// are drawn towards none, so that a few seconds of speech, whose coefficients move together, fit no wild
+// slopes, and exemplars that are all alike give their mean shift. The intercept is free.
+LinearShift fit_linear_shift(const std::vector<Cepstrum>& exemplars, const std::vector<BandLevels>& shifts);
+
 struct SpectralConversion {
     float highest_hz = SpectralFrames::sample_rate / 2.0f; // the band the cepstra span: the reference's carried band
     Cepstrum base_mean{};                // the base reading's mean cepstrum; new speech is compared about it
     std::vector<Cepstrum> exemplars;     // the base voice's paired moments, about base_mean
     std::vector<BandLevels> shifts;      // each exemplar's reference envelope less its base envelope, in dB a band
-    BandLevels overall_shift{};          // the mean of the shifts
+    LinearShift overall_mapping;         // the shifts fitted over the exemplars, for every sound alike
     std::vector<float> level_shifts_db;  // each exemplar's reference level less its base level, about their mean
     double aligned_seconds = 0.0;        // of paired speech learned from
 };

@@ -92,11 +92,15 @@ inline constexpr double fewest_aligned_seconds = 1.0;
 // Words fit the sound when their alignment costs at most this share of an unrelated reading's.
 inline constexpr float largest_fit = 0.92f;
 // A moment of new speech takes the shifts of this many paired moments nearest in sound, and the overall
-// shift with the weight of this many more. On the tuning people, 8 neighbours placed the true speaker
-// higher than 4, 24 or eight classes of sound did. A weight of 1 or 2 placed them about as high as 4 and
-// cost words (a real telephone-band man's WER 20 % at 4, 21 % at 2, 28 % at 1).
+// mapping's shift with the weight of this many more. On the tuning people, 8 neighbours placed the true
+// speaker higher than 4, 24 or eight classes of sound did. With one mean shift in the mapping's place
+// (weight 4), 3 of 7 tuning people were identified; the linear mapping at weights 16 and 32 identified
+// 5 of 7 at the same WER, at 4 or 8 four, and alone five at a WER a point higher.
 inline constexpr std::size_t exemplar_neighbours = 8;
-inline constexpr float overall_shift_weight = 4.0f;
+inline constexpr float overall_mapping_weight = 16.0f;
+// The overall mapping's ridge, as a share of the exemplars' mean variance. With the mapping alone, 1
+// identified 2 of 7 tuning people, 0.3 four, 0.1 and 0.01 five, 0.01 at a WER 4 points higher.
+inline constexpr double mapping_ridge = 0.1;
 // The shifts are averaged over this span, so that the filter glides from sound to sound.
 inline constexpr double shift_smoothing_seconds = 0.05;
 
