@@ -102,6 +102,16 @@ Spoken speak_for(Synthesizer& synthesizer, Recognizer& recognizer, const MonoAud
     return spoken;
 }
 
+std::string set_name(Role role) {
+    switch (role) {
+    case Role::Tuning: return "tuning";
+    case Role::HeldOut: return "held-out";
+    case Role::FreshHeldOut: return "fresh";
+    case Role::Background: break;
+    }
+    return "background";
+}
+
 struct Tally {
     std::size_t people = 0, own = 0, before = 0, after = 0, errors_before = 0, errors_after = 0, default_errors = 0, words = 0;
     std::vector<double> cpu;
@@ -160,7 +170,7 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir, const std
     nlohmann::json rows = nlohmann::json::array();
     for (const Judged& entry : judged) {
         const std::string& name = entry.person->name;
-        const std::string set = entry.person->role == Role::Tuning ? "tuning" : "held-out";
+        const std::string set = set_name(entry.person->role);
         // Everyone is enrolled; only the people asked for speak.
         if (!only.empty() && name.find(only) == std::string::npos && set != only) continue;
         const auto words = recognizer.transcribe(entry.reference.samples).value();

@@ -10,6 +10,7 @@ namespace corvina::speech::real_voices {
 namespace {
 
 const std::filesystem::path ktuberling = "/usr/share/ktuberling/sounds";
+const std::filesystem::path klettres = "/usr/share/klettres";
 const std::filesystem::path codec2 = "/usr/share/codec2/wav";
 const std::filesystem::path pocketsphinx = "/usr/share/pocketsphinx/test/data";
 const std::filesystem::path alsa_sounds = "/usr/share/sounds/alsa";
@@ -22,6 +23,9 @@ constexpr int other_recordings = 3;
 const std::vector<std::string> ktuberling_tuning{"ca", "da", "lt", "ru", "uk", "nn"};
 const std::vector<std::string> ktuberling_held_out{"de", "el", "en", "fr", "gl", "sl", "wa"};
 const std::vector<std::string> ktuberling_background{"es", "fi", "it", "nds", "nl", "pt", "ro", "sv", "sr"};
+// klettres's languages that ktuberling has no judged person for (en_GB beside ktuberling's en may still be one
+// person twice), so that none of them is likely to be a tuning person again.
+const std::vector<std::string> klettres_fresh{"ar", "cs", "en_GB", "he", "hu", "ml", "nb", "pt_BR", "tn"};
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
@@ -89,6 +93,13 @@ std::vector<Person> installed_people() {
     add_languages(ktuberling_tuning, Role::Tuning);
     add_languages(ktuberling_held_out, Role::HeldOut);
     add_languages(ktuberling_background, Role::Background);
+    for (const auto& language : klettres_fresh) {
+        Person person{"klettres " + language, Role::FreshHeldOut, {}, {}};
+        auto files = files_in(klettres / language / "alpha");
+        const auto syllables = files_in(klettres / language / "syllab");
+        files.insert(files.end(), syllables.begin(), syllables.end());
+        if (split_files(files, person)) people.push_back(std::move(person));
+    }
 
     if (Person alsa{"alsa-utils channel names", Role::Tuning, {}, {}}; split_files(files_in(alsa_sounds), alsa))
         people.push_back(std::move(alsa));

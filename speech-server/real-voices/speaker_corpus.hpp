@@ -1,7 +1,8 @@
 #pragma once
 // People with several recordings each, from Debian packages, for judging whose voice speech sounds like:
-// the spoken words of ktuberling-data (one person per language), the alsa-utils channel names, the read
-// speech of pocketsphinx-testdata and the longer recordings of codec2-examples (Debian 12 only). Each
+// the spoken words of ktuberling-data (one person per language), the spoken letters and syllables of
+// klettres-data (one person per language), the alsa-utils channel names, the read speech of
+// pocketsphinx-testdata and the longer recordings of codec2-examples (Debian 12 only). Each
 // person gives a reference of about six seconds and three other recordings of about three; people with
 // too little speech for that train the judge's background model only.
 #include <filesystem>
@@ -10,7 +11,9 @@
 
 namespace corvina::speech::real_voices {
 
-enum class Role { Background, Tuning, HeldOut }; // held-out people never tune the voice
+// Held-out people never tune the voice. The fresh ones came later, once the first held-out people had
+// been looked at more than once: each configuration meets them only after it was chosen.
+enum class Role { Background, Tuning, HeldOut, FreshHeldOut };
 
 // A stretch of a recording: the whole file, or `seconds` from `start` (0 seconds for the rest).
 struct Clip {
