@@ -1,9 +1,12 @@
 #include "speaker_corpus.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace corvina::speech::real_voices {
@@ -29,12 +32,34 @@ const std::vector<std::string> klettres_fresh{"ar", "cs", "en_GB", "he", "hu", "
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-double seconds_of(const std::filesystem::path& file) {
-    const std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 " + quoted(file);
+// Frames within this range of a recording's loudest are speech (as the speaker judge counts them); the
+// quiet before and after is cut, keeping a margin, so that a reference of six seconds holds six seconds of
+// speech even where a package pads each spoken letter with a second of silence.
+constexpr double speech_range_db = 30.0, frame_seconds = 0.02, margin_seconds = 0.1;
+constexpr int decode_rate = 16000;
+
+// The stretch of a recording from its first speech frame to its last, with margins; none when it holds no
+// samples or FFmpeg cannot read it.
+std::optional<Clip> speech_span(const std::filesystem::path& file) {
+    const std::string command = "ffmpeg -v error -i " + quoted(file) + " -ac 1 -ar " + std::to_string(decode_rate) + " -f s16le -";
     std::unique_ptr<FILE, int (*)(FILE*)> output(popen(command.c_str(), "r"), pclose);
-    char line[64] = {};
-    if (!output || !std::fgets(line, sizeof line, output.get())) return 0.0;
-    return std::atof(line);
+    if (!output) return std::nullopt;
+    constexpr auto frame_length = std::size_t(frame_seconds * decode_rate);
+    std::vector<double> levels;
+    std::vector<std::int16_t> frame(frame_length);
+    while (std::fread(frame.data(), sizeof frame[0], frame_length, output.get()) == frame_length) {
+        double energy = 0.0;
+        for (const auto sample : frame) energy += double(sample) * sample;
+        levels.push_back(10.0 * std::log10(energy / double(frame_length) + 1.0));
+    }
+    if (levels.empty()) return std::nullopt;
+    const double loudest = *std::max_element(levels.begin(), levels.end());
+    auto is_speech = [&](double level) { return level >= loudest - speech_range_db; };
+    const auto first = std::size_t(std::find_if(levels.begin(), levels.end(), is_speech) - levels.begin());
+    const auto last = levels.size() - std::size_t(std::find_if(levels.rbegin(), levels.rend(), is_speech) - levels.rbegin());
+    const double start = std::max(0.0, double(first) * frame_seconds - margin_seconds);
+    const double end = std::min(double(levels.size()) * frame_seconds, double(last) * frame_seconds + margin_seconds);
+    return Clip{file, start, end - start};
 }
 
 // The recordings in a folder, in name order (languages are recorded as Ogg Vorbis or Opus).
@@ -48,13 +73,15 @@ std::vector<std::filesystem::path> files_in(const std::filesystem::path& dir) {
     return files;
 }
 
-// Whole files in order: the first ones up to the reference's length, then the others' in turn.
+// The files' speech in order: the first ones up to the reference's length, then the others' in turn.
 bool split_files(const std::vector<std::filesystem::path>& files, Person& person) {
     std::vector<Clip>* filling = &person.reference;
     double filled = 0.0, wanted = reference_seconds;
     for (const auto& file : files) {
-        filling->push_back({file});
-        filled += seconds_of(file);
+        const auto speech = speech_span(file);
+        if (!speech) continue;
+        filling->push_back(*speech);
+        filled += speech->seconds;
         if (filled < wanted) continue;
         if (int(person.others.size()) == other_recordings) break;
         person.others.emplace_back();

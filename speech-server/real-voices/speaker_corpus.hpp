@@ -3,8 +3,8 @@
 // the spoken words of ktuberling-data (one person per language), the spoken letters and syllables of
 // klettres-data (one person per language), the alsa-utils channel names, the read speech of
 // pocketsphinx-testdata and the longer recordings of codec2-examples (Debian 12 only). Each
-// person gives a reference of about six seconds and three other recordings of about three; people with
-// too little speech for that train the judge's background model only.
+// person gives a reference of about six seconds of speech and three other recordings of about three (each
+// file cut to its speech); people with too little speech for that train the judge's background model only.
 #include <filesystem>
 #include <string>
 #include <vector>
