@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "asr/recognizer.hpp"
@@ -74,7 +75,7 @@ struct Spoken {
     std::size_t errors = 0, words = 0;
     double cpu_per_sentence = 0.0;
     MonoAudio reading;     // the reference's own words in the matched voice; empty without words
-    double distance = 0.0; // aligned_distance of the reading, for English words
+    std::optional<double> distance; // aligned_distance of the reading, for English words only
 };
 
 Spoken speak_for(Synthesizer& synthesizer, Recognizer& recognizer, const MonoAudio& reference, const std::string& words) {
@@ -101,6 +102,14 @@ Spoken speak_for(Synthesizer& synthesizer, Recognizer& recognizer, const MonoAud
         spoken.distance = aligned_distance(reference, spoken.reading);
     return spoken;
 }
+
+// A distance as printed ("-" where none was measured) and as stored (null).
+std::string shown(std::optional<double> distance) {
+    char text[16] = "-";
+    if (distance) std::snprintf(text, sizeof text, "%.2f", *distance);
+    return text;
+}
+nlohmann::json json_of(std::optional<double> distance) { return distance ? nlohmann::json(*distance) : nlohmann::json(); }
 
 std::string set_name(Role role) {
     switch (role) {
@@ -219,14 +228,14 @@ nlohmann::json measure_speakers(const std::filesystem::path& work_dir, const std
         tally.cpu.push_back(new_voice.cpu_per_sentence);
         const double wer_before = double(old_voice.errors) / double(old_voice.words);
         const double wer_after = double(new_voice.errors) / double(new_voice.words);
-        std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %4zu %-16.16s %4.0f%% %4.0f%% %6.2f %6.2f %5.2f  %s\n", set.c_str(),
+        std::fprintf(stderr, "  %-9s %-30s %4zu %6zu %5zu %4zu %-16.16s %4.0f%% %4.0f%% %6s %6s %5.2f  %s\n", set.c_str(),
                      name.c_str(), own, rank_before, rank_after, rank_reading, judged_as.c_str(), 100 * wer_before,
-                     100 * wer_after, old_voice.distance, new_voice.distance, new_voice.cpu_per_sentence,
-                     new_voice.backend.c_str());
+                     100 * wer_after, shown(old_voice.distance).c_str(), shown(new_voice.distance).c_str(),
+                     new_voice.cpu_per_sentence, new_voice.backend.c_str());
         rows.push_back({{"set", set}, {"person", name}, {"words_heard", words}, {"own_rank", own}, {"rank_before", rank_before},
                         {"rank_after", rank_after}, {"rank_reading", rank_reading}, {"judged_as_after", judged_as},
                         {"wer_before", wer_before}, {"wer_after", wer_after},
-                        {"distance_before", old_voice.distance}, {"distance_after", new_voice.distance},
+                        {"distance_before", json_of(old_voice.distance)}, {"distance_after", json_of(new_voice.distance)},
                         {"cpu_per_sentence", new_voice.cpu_per_sentence}, {"backend", new_voice.backend}});
     }
     nlohmann::json summary = nlohmann::json::object();
