@@ -76,6 +76,10 @@ Result<std::unique_ptr<MainWindow>> MainWindow::create(GtkApplication* applicati
 
     self->m_page_reload = std::make_unique<PageReload>(self->m_web_view, page.address(), *self->m_notice);
 
+    // Keys go to the page from the start. Left to the toolkit, the first focusable widget when the window maps
+    // takes them: a notice shown before that (a file that cannot be read, given at start) or a title-strip
+    // button, and the page's fields get no keys until something is clicked.
+    gtk_widget_grab_focus(GTK_WIDGET(self->m_web_view));
     if (config.visible) {
         gtk_widget_show_all(window);
         if (config.focused) gtk_window_present(self->m_window);
