@@ -12,6 +12,7 @@
 #include "tts/language_guess.hpp"
 #include "tts/periodogram.hpp"
 #include "tts/voice_profile.hpp"
+#include "tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -25,10 +26,13 @@ const std::string new_words = "Our garden was full of roses last summer, and the
 const std::vector<GainPoint> voiced_change{{400.0f, 0.0f}, {800.0f, 8.0f}, {1500.0f, 8.0f}, {2400.0f, 0.0f}};
 const std::vector<GainPoint> unvoiced_change{{2500.0f, 0.0f}, {4000.0f, -8.0f}, {7000.0f, -8.0f}};
 
-MonoAudio spoken(const std::string& words) {
-    auto audio = speak(default_voice, english, words);
-    if (!audio) throw std::runtime_error(audio.error().detail);
-    return resample(*audio, SpectralFrames::sample_rate).value();
+// The words in the default voice, at the analysis rate, with the sounds flite tells (shares of the length,
+// so they hold after resampling).
+SpokenText spoken(const std::string& words) {
+    auto text = speak_with_sounds(default_voice, english, words);
+    if (!text) throw std::runtime_error(text.error().detail);
+    text->audio = resample(text->audio, SpectralFrames::sample_rate).value();
+    return std::move(*text);
 }
 
 // Whether each 10 ms moment of the audio is voiced, from the pitch tracker.
@@ -43,6 +47,22 @@ MonoAudio with_known_change(const MonoAudio& audio, const std::vector<bool>& voi
     GainTrack track{.hop_seconds = framing::hop_seconds, .first_seconds = framing::frame_seconds / 2, .curves = {}};
     for (const bool is_voiced : voiced) track.curves.push_back(is_voiced ? voiced_change : unvoiced_change);
     return filter_with_track(audio, track).value();
+}
+
+// For each 10 ms moment of the spoken text, whether flite says it is one of `classes`, and so are the moments
+// `margin` either side of it (the middle of such sounds, away from the glide into their neighbours).
+std::vector<bool> moments_of(const SpokenText& text, std::initializer_list<SoundClass> classes, std::size_t margin = 0) {
+    const std::size_t count = framing::frame_count(text.audio.samples.size(), text.audio.sample_rate);
+    std::vector<bool> of_class(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto sound = text.sounds.at((double(i) * framing::hop_seconds + framing::frame_seconds / 2.0) / text.audio.seconds());
+        of_class[i] = sound && std::find(classes.begin(), classes.end(), *sound) != classes.end();
+    }
+    std::vector<bool> chosen(count);
+    for (std::size_t i = margin; i + margin < count; ++i)
+        chosen[i] = std::all_of(of_class.begin() + std::ptrdiff_t(i - margin), of_class.begin() + std::ptrdiff_t(i + margin + 1),
+                                [](bool is) { return is; });
+    return chosen;
 }
 
 // The mean level in dB between two frequencies over the moments of one kind (voiced or not) that are speech.
@@ -68,17 +88,19 @@ double band_level_db(const MonoAudio& audio, const std::vector<bool>& voiced, bo
 }
 
 TEST(SpectralConversion, AReferenceWhoseEnvelopeIsKnownGivesThatEnvelopeBackOnNewWordsSoundBySound) {
-    const MonoAudio reading = spoken(reference_words);
+    const SpokenText read = spoken(reference_words);
+    const MonoAudio& reading = read.audio;
     const MonoAudio reference = with_known_change(reading, voicing_of(reading));
-    const auto learned = learn_conversion(reference, reading, spoken(other_words), SpectralFrames::sample_rate / 2.0f);
+    const auto learned = learn_conversion(reference, reading, read.sounds, spoken(other_words).audio, SpectralFrames::sample_rate / 2.0f);
     ASSERT_TRUE(learned) << learned.error().detail;
     ASSERT_TRUE(learned->conversion) << learned->fallback;
     EXPECT_LT(learned->fit, 0.8f);
     EXPECT_GT(learned->conversion->aligned_seconds, 1.5);
 
-    const MonoAudio speech = spoken(new_words);
+    const SpokenText new_text = spoken(new_words);
+    const MonoAudio& speech = new_text.audio;
     const auto voiced = voicing_of(speech);
-    const auto converted = convert_envelope(speech, *learned->conversion, 12.0f);
+    const auto converted = convert_envelope(speech, new_text.sounds, *learned->conversion, 12.0f);
     ASSERT_TRUE(converted) << converted.error().detail;
     ASSERT_EQ(converted->samples.size(), speech.samples.size());
     const MonoAudio truth = with_known_change(speech, voiced);
@@ -93,6 +115,70 @@ TEST(SpectralConversion, AReferenceWhoseEnvelopeIsKnownGivesThatEnvelopeBackOnNe
         const double got = band_level_db(*converted, voiced, band.of_voiced, band.low_hz, band.high_hz) - original;
         EXPECT_NEAR(got, wanted, 3.0) << (band.of_voiced ? "voiced " : "unvoiced ") << band.low_hz << "-" << band.high_hz << " Hz";
     }
+}
+
+// Exemplars made from new speech itself, the vowels' shifted by 6 dB and every other sound's by none: each
+// moment takes the shift of its own class of sound. By its spectrum alone, the voiced consonants nearest the
+// vowels (nasals, approximants) would borrow some of the vowels' shift.
+TEST(SpectralConversion, EachMomentTakesTheShiftOfItsOwnClassOfSound) {
+    const SpokenText text = spoken(new_words);
+    const std::vector<bool> every(framing::frame_count(text.audio.samples.size(), text.audio.sample_rate), true);
+    const auto cepstra = frame_cepstra(voiced_frames(text.audio.samples, every).value());
+    const auto vowels = moments_of(text, {SoundClass::vowel});
+    SpectralConversion conversion;  // its overall mapping shifts nothing
+    for (const Cepstrum& cepstrum : cepstra)
+        for (std::size_t c = 0; c < cepstrum_size; ++c) conversion.base_mean[c] += cepstrum[c] / float(cepstra.size());
+    for (std::size_t i = 0; i < cepstra.size(); ++i) {
+        Cepstrum centred{};
+        for (std::size_t c = 0; c < cepstrum_size; ++c) centred[c] = cepstra[i][c] - conversion.base_mean[c];
+        conversion.exemplars.push_back(centred);
+        BandLevels shift{};
+        shift.fill(vowels[i] ? 6.0f : 0.0f);
+        conversion.shifts.push_back(shift);
+        conversion.level_shifts_db.push_back(0.0f);
+        conversion.exemplar_sounds.push_back(
+            text.sounds.at((double(i) * framing::hop_seconds + framing::frame_seconds / 2.0) / text.audio.seconds()));
+    }
+    // The neighbours' share of a moment's shift, beside the overall mapping's.
+    const float vowel_shift = 6.0f * float(tuning::exemplar_neighbours) /
+                              (float(tuning::exemplar_neighbours) + tuning::overall_mapping_weight);
+
+    // Judged in the middle of each sound: the shifts glide over 50 ms from sound to sound.
+    const auto vowel_middles = moments_of(text, {SoundClass::vowel}, 3);
+    const auto consonant_middles = moments_of(text, {SoundClass::nasal, SoundClass::approximant}, 3);
+    ASSERT_GT(std::count(consonant_middles.begin(), consonant_middles.end(), true), 5);
+    auto largest_miss = [&](const GainTrack& track, const std::vector<bool>& moments, float wanted) {
+        float miss = 0.0f;
+        for (std::size_t i = 0; i < std::min(track.curves.size(), moments.size()); ++i)
+            if (moments[i])
+                for (const GainPoint& point : track.curves[i]) miss = std::max(miss, std::abs(point.db - wanted));
+        return miss;
+    };
+    const auto by_sound = conversion_track(text.audio, text.sounds, conversion, 12.0f);
+    ASSERT_TRUE(by_sound) << by_sound.error().detail;
+    EXPECT_LT(largest_miss(*by_sound, vowel_middles, vowel_shift), 0.05f);
+    EXPECT_LT(largest_miss(*by_sound, consonant_middles, 0.0f), 0.05f);
+
+    const auto by_spectrum = conversion_track(text.audio, {}, conversion, 12.0f);
+    ASSERT_TRUE(by_spectrum) << by_spectrum.error().detail;
+    EXPECT_GT(largest_miss(*by_spectrum, consonant_middles, 0.0f), 0.5f);
+}
+
+// Speech whose engine tells no sounds (espeak-ng) is converted by its spectrum alone.
+TEST(SpectralConversion, SpeechWithoutSoundsIsConvertedByItsSpectrum) {
+    const SpokenText read = spoken(reference_words);
+    const MonoAudio reference = with_known_change(read.audio, voicing_of(read.audio));
+    const auto learned = learn_conversion(reference, read.audio, {}, spoken(other_words).audio, 8000.0f);
+    ASSERT_TRUE(learned) << learned.error().detail;
+    ASSERT_TRUE(learned->conversion) << learned->fallback;
+    const SpokenText new_text = spoken(new_words);
+    const auto voiced = voicing_of(new_text.audio);
+    const auto converted = convert_envelope(new_text.audio, {}, *learned->conversion, 12.0f);
+    ASSERT_TRUE(converted) << converted.error().detail;
+    const MonoAudio truth = with_known_change(new_text.audio, voiced);
+    const double original = band_level_db(new_text.audio, voiced, true, 900.0f, 1400.0f);
+    EXPECT_NEAR(band_level_db(*converted, voiced, true, 900.0f, 1400.0f) - original,
+                band_level_db(truth, voiced, true, 900.0f, 1400.0f) - original, 3.0);
 }
 
 TEST(SpectralConversion, TheOverallMappingCarriesAShiftThatChangesWithTheSoundToNewSounds) {
@@ -134,12 +220,14 @@ TEST(SpectralConversion, TheOverallMappingCarriesAShiftThatChangesWithTheSoundTo
 }
 
 TEST(SpectralConversion, WordsThatDoNotFitTheSoundOrTooLittleSpeechLearnNothing) {
-    const MonoAudio reading = spoken(reference_words);
+    const SpokenText read = spoken(reference_words);
+    const MonoAudio& reading = read.audio;
     const MonoAudio reference = with_known_change(reading, voicing_of(reading));
-    const MonoAudio unrelated = spoken(other_words);
+    const MonoAudio unrelated = spoken(other_words).audio;
 
     // The voice read other words than the reference says: no better aligned than an unrelated reading.
-    const auto misread = learn_conversion(reference, spoken("Two plus seven is less than ten, said the old clock."), unrelated, 8000.0f);
+    const SpokenText misreading = spoken("Two plus seven is less than ten, said the old clock.");
+    const auto misread = learn_conversion(reference, misreading.audio, misreading.sounds, unrelated, 8000.0f);
     ASSERT_TRUE(misread) << misread.error().detail;
     EXPECT_FALSE(misread->conversion);
     EXPECT_EQ(misread->fallback, "the words do not fit the sound") << misread->fit;
@@ -149,7 +237,7 @@ TEST(SpectralConversion, WordsThatDoNotFitTheSoundOrTooLittleSpeechLearnNothing)
     clip.samples.resize(std::size_t(0.5 * clip.sample_rate));
     MonoAudio clip_reading = reading;
     clip_reading.samples.resize(clip.samples.size());
-    const auto short_one = learn_conversion(clip, clip_reading, unrelated, 8000.0f);
+    const auto short_one = learn_conversion(clip, clip_reading, {}, unrelated, 8000.0f);
     ASSERT_TRUE(short_one) << short_one.error().detail;
     EXPECT_FALSE(short_one->conversion);
     EXPECT_EQ(short_one->fallback, "too little speech to align");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "corvina/pcm16.hpp"
@@ -40,7 +41,7 @@ public:
         return flite;
     }
 
-    SpeechResult<MonoAudio> speak(std::string_view voice_name, const std::string& text, const SpeakingStyle& style) {
+    SpeechResult<SpokenText> speak(std::string_view voice_name, const std::string& text, const SpeakingStyle& style) {
         std::lock_guard lock(engine_mutex);
         const auto voice = m_voices.find(voice_name);
         if (voice == m_voices.end() || !voice->second.handle)
@@ -51,13 +52,21 @@ public:
         set_or_remove(features, "int_f0_target_stddev", style.pitch_stddev_hz);
         feat_set_float(features, "duration_stretch", style.duration_stretch);
         std::srand(excitation_seed);
-        cst_wave* wave = flite_text_to_wave(text.c_str(), voice->second.handle);
+        const std::unique_ptr<cst_utterance, void (*)(cst_utterance*)> utterance(
+            flite_synth_text(text.c_str(), voice->second.handle), delete_utterance);
+        const cst_wave* wave = utterance ? utt_wave(utterance.get()) : nullptr;
         if (!wave) return Error{ErrorKind::Internal, "flite produced no audio with voice " + std::string(voice_name)};
-        MonoAudio audio{.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
-                        .sample_rate = wave->sample_rate};
-        for (std::size_t i = 0; i < audio.samples.size(); ++i) audio.samples[i] = float_from_pcm16(wave->samples[i]);
-        delete_wave(wave);
-        return audio;
+        SpokenText spoken{.audio = {.samples = std::vector<float>(std::size_t(std::max(wave->num_samples, 0))),
+                                    .sample_rate = wave->sample_rate},
+                          .sounds = {}};
+        for (std::size_t i = 0; i < spoken.audio.samples.size(); ++i)
+            spoken.audio.samples[i] = float_from_pcm16(wave->samples[i]);
+        if (const double seconds = spoken.audio.seconds(); seconds > 0.0) {
+            for (const cst_item* segment = utt_rel_head(utterance.get(), "Segment"); segment; segment = item_next(segment))
+                if (const auto sound = sound_class_of(item_feat_string(segment, "name")))
+                    spoken.sounds.sounds.emplace_back(float(item_feat_float(segment, "end") / seconds), *sound);
+        }
+        return spoken;
     }
 
 private:
@@ -173,10 +182,15 @@ int count_syllables(std::string_view text) {
     return syllables;
 }
 
+SpeechResult<SpokenText> speak_with_sounds(const BaseVoice& voice, std::string_view language, const std::string& text,
+                                           const SpeakingStyle& style) {
+    if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text, style);
+    return SpokenText{TRY(Espeak::instance().speak(espeak_voice_name(voice, language), text, style.duration_stretch)), {}};
+}
+
 SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
                               const SpeakingStyle& style) {
-    if (voice.engine == SpeechEngine::Flite) return Flite::instance().speak(voice.name, text, style);
-    return Espeak::instance().speak(espeak_voice_name(voice, language), text, style.duration_stretch);
+    return TRY(speak_with_sounds(voice, language, text, style)).audio;
 }
 
 } // namespace corvina::speech

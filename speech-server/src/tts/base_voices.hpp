@@ -9,6 +9,7 @@
 
 #include "audio/mono_audio.hpp"
 #include "common/speech_error.hpp"
+#include "tts/sound_classes.hpp"
 
 namespace corvina::speech {
 
@@ -65,9 +66,18 @@ inline constexpr BaseVoice default_voice = flite_voices[0];
 // A readable name such as "flite-slt" or "espeak-de+f2".
 std::string voice_label(const BaseVoice& voice, std::string_view language);
 
+// Speech with the sounds that make it up, as far as the engine tells them (flite does).
+struct SpokenText {
+    MonoAudio audio;
+    SoundTimeline sounds;
+};
+
 // Speaks `text` with the voice; `language` is an espeak-ng language name and matters for espeak-ng only.
 // The engines keep global state, so each serves one call at a time. Fails with ErrorKind::Internal when an
 // engine cannot be initialised, lacks the voice or fails to speak.
+SpeechResult<SpokenText> speak_with_sounds(const BaseVoice& voice, std::string_view language, const std::string& text,
+                                           const SpeakingStyle& style = {});
+// The same, the audio alone.
 SpeechResult<MonoAudio> speak(const BaseVoice& voice, std::string_view language, const std::string& text,
                               const SpeakingStyle& style = {});
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <Eigen/Dense>
 
@@ -41,6 +42,7 @@ struct SpeechFrames {
     std::vector<Cepstrum> cepstra;
     std::vector<BandLevels> bands;
     std::vector<float> levels_db;
+    std::vector<std::size_t> indices; // each frame's place among all of the audio's frames
 };
 
 // The cepstra over the band below `highest_hz` and the levels of the speech frames of `audio`: frames
@@ -56,10 +58,18 @@ SpeechResult<SpeechFrames> speech_frames(const MonoAudio& audio, float highest_h
     std::transform(levels.begin(), levels.end(), speech.begin(), [&](float db) { return db >= loud - tuning::speech_range_db; });
     auto frames = voiced_frames(analysed.samples, speech);
     if (!frames) return Error{ErrorKind::Internal, "Cannot analyse a spectrum: " + frames.error()};
-    SpeechFrames kept{frame_cepstra(*frames, highest_hz), frame_band_levels(*frames, highest_hz), {}};
-    for (std::size_t i = 0; i < levels.size(); ++i)
-        if (speech[i]) kept.levels_db.push_back(levels[i]);
+    SpeechFrames kept{frame_cepstra(*frames, highest_hz), frame_band_levels(*frames, highest_hz), {}, {}};
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (!speech[i]) continue;
+        kept.levels_db.push_back(levels[i]);
+        kept.indices.push_back(i);
+    }
     return kept;
+}
+
+// The sound at frame `index` of audio lasting `seconds`, by its centre.
+std::optional<SoundClass> sound_at(const SoundTimeline& sounds, std::size_t index, double seconds) {
+    return sounds.at((double(index) * framing::hop_seconds + framing::frame_seconds / 2.0) / seconds);
 }
 
 struct Shift {
@@ -67,22 +77,31 @@ struct Shift {
     float level_db = 0.0f;
 };
 
-// The shift for one moment of new speech: the mean shift of the exemplars nearest to it, drawn towards
-// the overall mapping's shift for it as if that were more neighbours.
-// `nearest` is scratch space, kept by the caller across moments.
-Shift shift_for(const Cepstrum& centred, const SpectralConversion& conversion, std::vector<std::pair<float, std::size_t>>& nearest) {
+// A candidate neighbour: whether it is another class of sound than the moment's, its distance, its index.
+// Ordered so that the moment's own class comes first, nearest first, and other classes only fill in where
+// the reference has too few of it.
+using Candidate = std::tuple<bool, float, std::size_t>;
+
+// The shift for one moment of new speech of class `sound` (none where the engine told none): the mean shift
+// of the exemplars nearest to it, drawn towards the overall mapping's shift for it as if that were more
+// neighbours. `nearest` is scratch space, kept by the caller across moments.
+Shift shift_for(const Cepstrum& centred, std::optional<SoundClass> sound, const SpectralConversion& conversion,
+                std::vector<Candidate>& nearest) {
     const std::size_t count = std::min<std::size_t>(tuning::exemplar_neighbours, conversion.exemplars.size());
     nearest.clear();
-    for (std::size_t i = 0; i < conversion.exemplars.size(); ++i)
-        nearest.emplace_back(squared_distance(centred, conversion.exemplars[i]), i);
+    for (std::size_t i = 0; i < conversion.exemplars.size(); ++i) {
+        const bool other_sound = sound && conversion.exemplar_sounds[i] != sound;
+        nearest.emplace_back(other_sound, squared_distance(centred, conversion.exemplars[i]), i);
+    }
     std::partial_sort(nearest.begin(), nearest.begin() + std::ptrdiff_t(count), nearest.end());
     const float prior = tuning::overall_mapping_weight;
     Shift shift;
     const BandLevels overall = conversion.overall_mapping.at(centred);
     for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] = prior * overall[band];
     for (std::size_t n = 0; n < count; ++n) {
-        for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] += conversion.shifts[nearest[n].second][band];
-        shift.level_db += conversion.level_shifts_db[nearest[n].second];
+        const std::size_t exemplar = std::get<2>(nearest[n]);
+        for (std::size_t band = 0; band < mel_band_count; ++band) shift.envelope[band] += conversion.shifts[exemplar][band];
+        shift.level_db += conversion.level_shifts_db[exemplar];
     }
     for (float& value : shift.envelope) value /= float(count) + prior;
     shift.level_db /= float(count) + prior; // the overall level shift is none
@@ -121,7 +140,8 @@ LinearShift fit_linear_shift(const std::vector<Cepstrum>& exemplars, const std::
 }
 
 SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, const MonoAudio& reading,
-                                                 const MonoAudio& unrelated, float carried_band_hz) {
+                                                 const SoundTimeline& reading_sounds, const MonoAudio& unrelated,
+                                                 float carried_band_hz) {
     const auto heard_frames = TRY(speech_frames(reference, carried_band_hz));
     const auto read_frames = TRY(speech_frames(reading, carried_band_hz));
     const auto other = TRY(speech_frames(unrelated, carried_band_hz)).cepstra;
@@ -153,6 +173,7 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
         conversion.exemplars.push_back(difference(read[step.second], conversion.base_mean));
         conversion.shifts.push_back(band_difference(heard_frames.bands[step.first], read_frames.bands[step.second]));
         conversion.level_shifts_db.push_back(heard_frames.levels_db[step.first] - read_frames.levels_db[step.second]);
+        conversion.exemplar_sounds.push_back(sound_at(reading_sounds, read_frames.indices[step.second], reading.seconds()));
     }
     conversion.overall_mapping = fit_linear_shift(conversion.exemplars, conversion.shifts);
     // Only how the loudness of sounds differs counts: the overall level is the output's own.
@@ -163,15 +184,17 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
     return learned;
 }
 
-SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db) {
+SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SoundTimeline& sounds,
+                                         const SpectralConversion& conversion, float largest_gain_db) {
     const auto analysed = TRY(resample(speech, SpectralFrames::sample_rate));
     const std::vector<bool> every(framing::frame_count(analysed.samples.size(), analysed.sample_rate), true);
     auto frames = voiced_frames(analysed.samples, every);
     if (!frames) return Error{ErrorKind::Internal, "Cannot analyse a spectrum: " + frames.error()};
     const auto cepstra = frame_cepstra(*frames, conversion.highest_hz);
     std::vector<Shift> shifts;
-    std::vector<std::pair<float, std::size_t>> nearest;
-    for (const Cepstrum& cepstrum : cepstra) shifts.push_back(shift_for(difference(cepstrum, conversion.base_mean), conversion, nearest));
+    std::vector<Candidate> nearest;
+    for (std::size_t i = 0; i < cepstra.size(); ++i)
+        shifts.push_back(shift_for(difference(cepstra[i], conversion.base_mean), sound_at(sounds, i, speech.seconds()), conversion, nearest));
 
     GainTrack track{.hop_seconds = framing::hop_seconds, .first_seconds = framing::frame_seconds / 2.0, .curves = {}};
     const auto reach = std::ptrdiff_t(framing::frames_in(tuning::shift_smoothing_seconds) / 2);
@@ -191,8 +214,9 @@ SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const Spectral
     return track;
 }
 
-SpeechResult<MonoAudio> convert_envelope(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db) {
-    const auto track = TRY(conversion_track(speech, conversion, largest_gain_db));
+SpeechResult<MonoAudio> convert_envelope(const MonoAudio& speech, const SoundTimeline& sounds,
+                                         const SpectralConversion& conversion, float largest_gain_db) {
+    const auto track = TRY(conversion_track(speech, sounds, conversion, largest_gain_db));
     return filter_with_track(speech, track);
 }
 

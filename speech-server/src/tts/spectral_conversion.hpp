@@ -3,7 +3,7 @@
 // speech: the base voice reads the reference's own words, and dynamic time warping pairs the moments that
 // say the same thing. Each confident pair is an exemplar: the base voice's spectrum of a sound and how the
 // reference's differs from it. A moment of new speech takes the mean difference of the exemplars nearest to
-// its own spectrum, leaning on the speaker's overall mapping (the difference as a linear function of the
+// its own spectrum among those of its own class of sound (the base voice's phones say which), leaning on the speaker's overall mapping (the difference as a linear function of the
 // spectrum, which reaches sounds the reference lacks), and is filtered with it, so that its harmonics,
 // phase and clarity stay the engine's own.
 #include <array>
@@ -15,6 +15,7 @@
 #include "audio/spectral_filter.hpp"
 #include "common/speech_error.hpp"
 #include "tts/mel_cepstrum.hpp"
+#include "tts/sound_classes.hpp"
 
 namespace corvina::speech {
 
@@ -38,6 +39,7 @@ struct SpectralConversion {
     std::vector<BandLevels> shifts;      // each exemplar's reference envelope less its base envelope, in dB a band
     LinearShift overall_mapping;         // the shifts fitted over the exemplars, for every sound alike
     std::vector<float> level_shifts_db;  // each exemplar's reference level less its base level, about their mean
+    std::vector<std::optional<SoundClass>> exemplar_sounds; // each exemplar's class of sound, where the engine told
     double aligned_seconds = 0.0;        // of paired speech learned from
 };
 
@@ -48,17 +50,21 @@ struct LearnedConversion {
     float fit = 0.0f;     // the words' alignment cost over an unrelated reading's: below 1 when they fit
 };
 
-// `reference`, `reading` (the base voice speaking the reference's words) and `unrelated` (the base voice
-// speaking other words, the yardstick of a poor fit), at any rates; the cepstra span the band below
-// `carried_band_hz`. Fails only when the audio cannot be resampled or analysed.
+// `reference`, `reading` (the base voice speaking the reference's words, with its sounds where the engine
+// tells them) and `unrelated` (the base voice speaking other words, the yardstick of a poor fit), at any
+// rates; the cepstra span the band below `carried_band_hz`. Fails only when the audio cannot be resampled or
+// analysed.
 SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, const MonoAudio& reading,
-                                                 const MonoAudio& unrelated, float carried_band_hz);
+                                                 const SoundTimeline& reading_sounds, const MonoAudio& unrelated,
+                                                 float carried_band_hz);
 
-// The gain curves that move `speech` (the base voice, any rate) towards the reference, one every 10 ms,
-// each within ±largest_gain_db.
-SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db);
+// The gain curves that move `speech` (the base voice, any rate, with its sounds where the engine tells them)
+// towards the reference, one every 10 ms, each within ±largest_gain_db.
+SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SoundTimeline& sounds,
+                                         const SpectralConversion& conversion, float largest_gain_db);
 
 // `speech` filtered with its conversion_track.
-SpeechResult<MonoAudio> convert_envelope(const MonoAudio& speech, const SpectralConversion& conversion, float largest_gain_db);
+SpeechResult<MonoAudio> convert_envelope(const MonoAudio& speech, const SoundTimeline& sounds,
+                                         const SpectralConversion& conversion, float largest_gain_db);
 
 } // namespace corvina::speech

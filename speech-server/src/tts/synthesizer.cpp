@@ -114,7 +114,7 @@ SpeechResult<ReferenceVoice> Synthesizer::match(MonoAudio reference, bool denois
     return voice;
 }
 
-SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan) {
+SpeechResult<SpokenText> Synthesizer::speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan) {
     const auto calibrated = TRY(calibrated_voices());
     const CalibratedVoice& base = calibration_of(calibrated, plan.voice);
     // The formants move by playing the base voice's speech faster or slower, far cheaper than a stretcher
@@ -132,12 +132,15 @@ SpeechResult<MonoAudio> Synthesizer::speak_to_plan(const std::string& text, std:
         if (plan.pitch_spread && base.pitch_response.movement.flattens())
             style.pitch_stddev_hz = asked_hz * std::min(base.pitch_response.movement.asked_for(*plan.pitch_spread), largest_asked_deviation);
     }
-    auto spoken = TRY(speak(plan.voice, language, text, style));
-    if (spoken.samples.empty()) return nothing_to_say();
-    return land_on_plan(std::move(spoken), plan, formant_scale, takes_target);
+    auto spoken = TRY(speak_with_sounds(plan.voice, language, text, style));
+    if (spoken.audio.samples.empty()) return nothing_to_say();
+    // The sounds are shares of the length, so they hold for the landed speech however its pace was moved.
+    spoken.audio = TRY(land_on_plan(std::move(spoken.audio), spoken.sounds, plan, formant_scale, takes_target));
+    return spoken;
 }
 
-SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoicePlan& plan, float formant_scale, bool took_target) {
+SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const SoundTimeline& sounds, const VoicePlan& plan,
+                                                 float formant_scale, bool took_target) {
     // The pitch the speech must have before the playback that moves the formants. A miss too large for
     // the playback to close takes a stretcher pass first (small for a voice that took the target, any
     // other as far as the bound on shifting); the playback then closes what is left, measured again,
@@ -158,7 +161,7 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
         speech = TRY(play_faster(std::move(speech), playback));
     }
     if (plan.conversion) {
-        speech = TRY(convert_envelope(speech, *plan.conversion, m_bounds.largest_envelope_gain_db));
+        speech = TRY(convert_envelope(speech, sounds, *plan.conversion, m_bounds.largest_envelope_gain_db));
     } else {
         speech = TRY(equalise(speech, plan.envelope));
     }
@@ -188,7 +191,7 @@ SpeechResult<MonoAudio> Synthesizer::land_on_plan(MonoAudio speech, const VoiceP
 SpeechResult<void> Synthesizer::learn_envelope(VoicePlan& plan, const VoiceProfile& profile, const MonoAudio& reference,
                                                std::string_view words, std::string_view language) {
     // espeak-ng's voices keep their timbre from language to language, so English probes every plan.
-    const auto probe = TRY(speak_to_plan(envelope_probe_text, english, plan));
+    const auto probe = TRY(speak_to_plan(envelope_probe_text, english, plan)).audio;
     const auto heard = TRY(analyse_voice(probe));
     if (heard.frames.frame_count() == 0) return {};
     const Cepstrum spoken = mean_cepstrum(heard.frames, 1.0f, profile.carried_band_hz);
@@ -212,7 +215,7 @@ SpeechResult<void> Synthesizer::learn_envelope(VoicePlan& plan, const VoiceProfi
         return {};
     }
     const auto read = TRY(std::move(reading));
-    auto learned = TRY(learn_conversion(reference, read, probe, profile.carried_band_hz));
+    auto learned = TRY(learn_conversion(reference, read.audio, read.sounds, probe, profile.carried_band_hz));
     plan.conversion = std::move(learned.conversion);
     plan.conversion_fallback = std::move(learned.fallback);
     return {};
@@ -229,7 +232,7 @@ SpeechResult<SynthesisOutput> Synthesizer::speak_as(const std::string& text, con
     }
 
     const VoicePlan& plan = speaks_english(language) ? matched->english : matched->other_languages;
-    auto speech = TRY(speak_to_plan(text, language, plan));
+    auto speech = TRY(speak_to_plan(text, language, plan)).audio;
     normalise_peak(speech, tuning::output_peak);
     return SynthesisOutput{std::move(speech), describe(plan, language)};
 }

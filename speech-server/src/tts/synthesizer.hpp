@@ -60,10 +60,11 @@ private:
     // The base voices' calibration, made the first time a voice is matched; an engine that fails then
     // fails every match after.
     SpeechResult<std::span<const CalibratedVoice>> calibrated_voices();
-    // The text in the plan's voice, pitch, pace, formants and envelope.
-    SpeechResult<MonoAudio> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
-    // Spoken speech brought to the plan's pitch, formants and envelope.
-    SpeechResult<MonoAudio> land_on_plan(MonoAudio speech, const VoicePlan& plan, float formant_scale, bool took_target);
+    // The text in the plan's voice, pitch, pace, formants and envelope, with the engine's sounds.
+    SpeechResult<SpokenText> speak_to_plan(const std::string& text, std::string_view language, const VoicePlan& plan);
+    // Spoken speech (made of `sounds`) brought to the plan's pitch, formants and envelope.
+    SpeechResult<MonoAudio> land_on_plan(MonoAudio speech, const SoundTimeline& sounds, const VoicePlan& plan,
+                                         float formant_scale, bool took_target);
     // The equaliser that brings the plan's voice to the reference's envelope, and where `words` are what the
     // reference says in `language`, the conversion sound by sound that replaces it.
     SpeechResult<void> learn_envelope(VoicePlan& plan, const VoiceProfile& profile, const MonoAudio& reference,

@@ -95,7 +95,9 @@ inline constexpr float largest_fit = 0.92f;
 // mapping's shift with the weight of this many more. On the tuning people, 8 neighbours placed the true
 // speaker higher than 4, 24 or eight classes of sound did. With one mean shift in the mapping's place
 // (weight 4), 3 of 7 tuning people were identified; the linear mapping at weights 16 and 32 identified
-// 5 of 7 at the same WER, at 4 or 8 four, and alone five at a WER a point higher.
+// 5 of 7 at the same WER, at 4 or 8 four, and alone five at a WER a point higher. The neighbours come from
+// the moment's own class of sound first (sound_classes.hpp): the same people were identified on every set,
+// at a WER 1.0 to 1.4 points lower than by the spectrum alone; flite's single phones did less.
 inline constexpr std::size_t exemplar_neighbours = 8;
 inline constexpr float overall_mapping_weight = 16.0f;
 // The overall mapping's ridge, as a share of the exemplars' mean variance. With the mapping alone, 1
