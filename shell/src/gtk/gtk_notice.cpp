@@ -4,7 +4,8 @@
 
 namespace corvina::gtk {
 
-Notice::Notice(GtkOverlay* overlay) : m_bar(gtk_info_bar_new()), m_label(gtk_label_new(nullptr)) {
+Notice::Notice(GtkOverlay* overlay)
+    : m_content(gtk_bin_get_child(GTK_BIN(overlay))), m_bar(gtk_info_bar_new()), m_label(gtk_label_new(nullptr)) {
     gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar), GTK_MESSAGE_ERROR);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar), TRUE);
     m_button = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar), "", GTK_RESPONSE_ACCEPT);
@@ -38,6 +39,12 @@ void Notice::show_with_action(const std::string& text, const std::string& button
 void Notice::on_response(GtkInfoBar* bar, gint response, gpointer self) {
     auto& notice = *static_cast<Notice*>(self);
     gtk_widget_hide(GTK_WIDGET(bar));
+    // The bar's button had the keys and is hidden now, which leaves them with no widget: they go back to the
+    // page, so that what the user types next reaches it (a Tab from nowhere would enter the page only after
+    // the keys typed behind it).
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(bar));
+    if (notice.m_content && GTK_IS_WINDOW(window) && !gtk_window_get_focus(GTK_WINDOW(window)))
+        gtk_widget_grab_focus(notice.m_content);
     // Taken out first: the action may show a new notice with an action of its own.
     auto action = std::exchange(notice.m_action, nullptr);
     if (response == GTK_RESPONSE_ACCEPT && action) action();

@@ -20,6 +20,7 @@ public:
 private:
     static void on_response(GtkInfoBar* bar, gint response, gpointer self);
 
+    GtkWidget* m_content; // the overlay's main child (the page), owned by the overlay
     GtkWidget* m_bar;     // owned by the overlay
     GtkWidget* m_label;   // owned by the bar
     GtkWidget* m_button;  // owned by the bar

@@ -335,7 +335,9 @@ TEST_F(OpenFile, AFileThatCannotBeReadGetsTheNoticeAndLeavesThePageAsItWas) {
             x11->move_pointer(page.x + page.width - 25, page.y + page.height - 23);
             x11->press_button();
             x11->release_button();
-            return wait_until([&] { return !notice_shown(*x11, page); }, 1s);
+            // Gone for good: a capture during a repaint can miss the bar that is still there.
+            const auto hidden = [&] { return !notice_shown(*x11, page); };
+            return wait_until(hidden, 1s) && holds_for(hidden, 500ms);
         }, 10s);
         ASSERT_TRUE(closed) << "the notice did not close";
     };
