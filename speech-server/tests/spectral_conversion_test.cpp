@@ -55,7 +55,7 @@ std::vector<bool> moments_of(const SpokenText& text, std::initializer_list<Sound
     const std::size_t count = framing::frame_count(text.audio.samples.size(), text.audio.sample_rate);
     std::vector<bool> of_class(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto sound = text.sounds.at((double(i) * framing::hop_seconds + framing::frame_seconds / 2.0) / text.audio.seconds());
+        const auto sound = text.sounds.at_frame(i, text.audio.seconds());
         of_class[i] = sound && std::find(classes.begin(), classes.end(), *sound) != classes.end();
     }
     std::vector<bool> chosen(count);
@@ -136,8 +136,7 @@ TEST(SpectralConversion, EachMomentTakesTheShiftOfItsOwnClassOfSound) {
         shift.fill(vowels[i] ? 6.0f : 0.0f);
         conversion.shifts.push_back(shift);
         conversion.level_shifts_db.push_back(0.0f);
-        conversion.exemplar_sounds.push_back(
-            text.sounds.at((double(i) * framing::hop_seconds + framing::frame_seconds / 2.0) / text.audio.seconds()));
+        conversion.exemplar_sounds.push_back(text.sounds.at_frame(i, text.audio.seconds()));
     }
     // The neighbours' share of a moment's shift, beside the overall mapping's.
     const float vowel_shift = 6.0f * float(tuning::exemplar_neighbours) /

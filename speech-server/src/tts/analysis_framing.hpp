@@ -17,6 +17,9 @@ constexpr std::size_t frames_in(double seconds) { return std::size_t(seconds / h
 constexpr std::size_t hop_samples(int sample_rate) { return std::size_t(hop_seconds * sample_rate + 0.5); }
 constexpr std::size_t frame_samples(int sample_rate) { return std::size_t(frame_seconds * sample_rate + 0.5); }
 
+// Where frame `index` is centred, in seconds from the start.
+constexpr double centre_seconds(std::size_t index) { return double(index) * hop_seconds + frame_seconds / 2.0; }
+
 // How many whole frames `sample_count` samples hold.
 constexpr std::size_t frame_count(std::size_t sample_count, int sample_rate) {
     const std::size_t length = frame_samples(sample_rate), hop = hop_samples(sample_rate);

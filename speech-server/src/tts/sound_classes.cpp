@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "tts/analysis_framing.hpp"
+
 namespace corvina::speech {
 
 std::optional<SoundClass> sound_class_of(std::string_view phone) {
@@ -26,6 +28,10 @@ std::optional<SoundClass> SoundTimeline::at(double share) const {
     if (sounds.empty()) return std::nullopt;
     const auto found = std::find_if(sounds.begin(), sounds.end(), [&](const auto& sound) { return share <= sound.first; });
     return found == sounds.end() ? sounds.back().second : found->second;
+}
+
+std::optional<SoundClass> SoundTimeline::at_frame(std::size_t index, double seconds) const {
+    return at(framing::centre_seconds(index) / seconds);
 }
 
 } // namespace corvina::speech

@@ -2,6 +2,7 @@
 // The broad class of each sound a base voice speaks, over the audio it spoke: flite knows its own phones and
 // when each ends, so the conversion pairs a moment of new speech with paired moments of the same kind of
 // sound rather than with any that merely look alike.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -23,6 +24,8 @@ struct SoundTimeline {
 
     // The sound at `share` of the length; none on an empty timeline.
     std::optional<SoundClass> at(double share) const;
+    // The sound at the centre of analysis frame `index` (analysis_framing.hpp) of audio lasting `seconds`.
+    std::optional<SoundClass> at_frame(std::size_t index, double seconds) const;
 };
 
 } // namespace corvina::speech

@@ -67,11 +67,6 @@ SpeechResult<SpeechFrames> speech_frames(const MonoAudio& audio, float highest_h
     return kept;
 }
 
-// The sound at frame `index` of audio lasting `seconds`, by its centre.
-std::optional<SoundClass> sound_at(const SoundTimeline& sounds, std::size_t index, double seconds) {
-    return sounds.at((double(index) * framing::hop_seconds + framing::frame_seconds / 2.0) / seconds);
-}
-
 struct Shift {
     BandLevels envelope{};
     float level_db = 0.0f;
@@ -173,7 +168,7 @@ SpeechResult<LearnedConversion> learn_conversion(const MonoAudio& reference, con
         conversion.exemplars.push_back(difference(read[step.second], conversion.base_mean));
         conversion.shifts.push_back(band_difference(heard_frames.bands[step.first], read_frames.bands[step.second]));
         conversion.level_shifts_db.push_back(heard_frames.levels_db[step.first] - read_frames.levels_db[step.second]);
-        conversion.exemplar_sounds.push_back(sound_at(reading_sounds, read_frames.indices[step.second], reading.seconds()));
+        conversion.exemplar_sounds.push_back(reading_sounds.at_frame(read_frames.indices[step.second], reading.seconds()));
     }
     conversion.overall_mapping = fit_linear_shift(conversion.exemplars, conversion.shifts);
     // Only how the loudness of sounds differs counts: the overall level is the output's own.
@@ -194,7 +189,7 @@ SpeechResult<GainTrack> conversion_track(const MonoAudio& speech, const SoundTim
     std::vector<Shift> shifts;
     std::vector<Candidate> nearest;
     for (std::size_t i = 0; i < cepstra.size(); ++i)
-        shifts.push_back(shift_for(difference(cepstra[i], conversion.base_mean), sound_at(sounds, i, speech.seconds()), conversion, nearest));
+        shifts.push_back(shift_for(difference(cepstra[i], conversion.base_mean), sounds.at_frame(i, speech.seconds()), conversion, nearest));
 
     GainTrack track{.hop_seconds = framing::hop_seconds, .first_seconds = framing::frame_seconds / 2.0, .curves = {}};
     const auto reach = std::ptrdiff_t(framing::frames_in(tuning::shift_smoothing_seconds) / 2);
