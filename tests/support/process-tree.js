@@ -6,14 +6,28 @@ const { execFileSync } = require('node:child_process');
 
 const CLOCK_TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim());
 
-// The fields of /proc/PID/stat after the command name, which may itself hold spaces and parentheses.
-function statFields(pid) {
+// The fields of a /proc stat file after the command name, which may itself hold spaces and parentheses; null
+// once the process or thread has ended (ENOENT, or ESRCH when it ends while the file is read).
+function statFieldsAt(file) {
   try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const stat = fs.readFileSync(file, 'utf8');
     return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   } catch {
-    return null; // the process has just ended
+    return null;
   }
+}
+
+const statFields = (pid) => statFieldsAt(`/proc/${pid}/stat`);
+
+/** The stat fields (from field 3, the state, on) of each thread of `pid` that still runs. */
+function threadStats(pid) {
+  let tasks;
+  try {
+    tasks = fs.readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return [];
+  }
+  return tasks.map((task) => statFieldsAt(`/proc/${pid}/task/${task}/stat`)).filter(Boolean);
 }
 
 /** The pids of the processes that `pid` started; none once it has ended. */
@@ -146,5 +160,6 @@ function signalGroup(pid, signal) {
 }
 
 module.exports = {
-  children, descendants, commandLine, isRunning, processTree, cpuSeconds, memoryMiB, holdsConnection, signalGroup,
+  children, descendants, commandLine, isRunning, processTree, threadStats, cpuSeconds, memoryMiB, holdsConnection,
+  signalGroup,
 };

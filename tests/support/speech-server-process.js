@@ -9,9 +9,9 @@
  *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
  *   const again = await SpeechServerProcess.start({ port: server.port, ... });
  */
-const fs = require('node:fs');
 const { spawn } = require('node:child_process');
 const { builtProgram } = require('./build-output');
+const { threadStats } = require('./process-tree');
 
 // Loading the recognition model takes a few seconds on a busy machine.
 const START_LIMIT_MS = 90000;
@@ -65,10 +65,8 @@ class SpeechServerProcess {
   /** Processor time (user + system, in seconds) used so far by the threads that read and run transcriptions and syntheses. */
   heavyJobSeconds() {
     let ticks = 0;
-    for (const thread of fs.readdirSync(`/proc/${this.pid}/task`)) {
-      const stat = fs.readFileSync(`/proc/${this.pid}/task/${thread}/stat`, 'utf8');
-      // Fields after the command name: state is field 3, utime 14, stime 15, nice 19.
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    // fields[0] is stat's field 3 (state); utime is field 14, stime 15, nice 19.
+    for (const fields of threadStats(this.pid)) {
       if (Number(fields[16]) === HEAVY_JOB_NICENESS) ticks += Number(fields[11]) + Number(fields[12]);
     }
     return ticks / CLOCK_TICKS_PER_SECOND;
