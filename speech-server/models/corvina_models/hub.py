@@ -37,11 +37,11 @@ def fetch(repo: str, files: list[str], progress: Progress, cache_dir: Path | Non
                  for name in files]
     except (errors.RepositoryNotFoundError, errors.GatedRepoError) as error:
         raise ModelUnavailable(f"{repo} is not available from {_endpoint()} ({_first_line(error)})") from error
-    except errors.EntryNotFoundError as error:
-        raise ModelUnavailable(f"{repo} has no file the engine needs ({_first_line(error)})") from error
     except (errors.LocalEntryNotFoundError, errors.HfHubHTTPError, OSError) as error:
         paths = _cached(repo, files, cache_dir)
         if paths is None:
+            if isinstance(error, errors.RemoteEntryNotFoundError):
+                raise ModelUnavailable(f"{repo} has no file the engine needs ({_first_line(error)})") from error
             raise ModelUnavailable(f"Cannot download {repo}: the Hugging Face hub ({_endpoint()}) cannot be "
                                    f"reached ({_first_line(error)}). Connect to the internet, or give a "
                                    f"folder holding the model with --model-dir") from error
