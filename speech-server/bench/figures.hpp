@@ -36,7 +36,8 @@ void run_tool(const std::string& command_line);
 // Word-level edit distance between what was said and what was heard (words separated by white space).
 std::size_t word_errors(const std::string& reference, const std::string& hypothesis);
 std::size_t word_count(const std::string& text);
-// Lower case without punctuation, as the recogniser writes what it hears.
+// Lower case without punctuation, numbers in words, hyphenated words apart: as a recogniser may write what
+// it hears.
 std::string scored_words(const std::string& text);
 
 // Plain everyday sentences whose words the recogniser's dictionary holds; none is a calibration or probe

@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "figures.hpp"
+#include "text/english_numbers.hpp"
 
 namespace corvina::speech::bench {
 namespace {
@@ -15,11 +16,22 @@ std::vector<std::string> words_of(const std::string& text) {
 
 } // namespace
 
+// Written forms that a transcript and its reference may differ in without a word being wrong.
+std::string spoken_form(const std::string& word) {
+    if (word == "mr") return "mister";
+    if (word == "mrs") return "missus";
+    if (word == "ok") return "okay";
+    return word;
+}
+
 std::string scored_words(const std::string& text) {
+    std::string letters;
+    for (char c : spell_out_numbers(text)) {
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') letters += char(std::tolower(static_cast<unsigned char>(c)));
+        else if (std::isspace(static_cast<unsigned char>(c)) || c == '-') letters += ' ';
+    }
     std::string words;
-    for (char c : text)
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == ' ' || c == '\'')
-            words += char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& word : words_of(letters)) words += (words.empty() ? "" : " ") + spoken_form(word);
     return words;
 }
 
