@@ -311,7 +311,7 @@ class LimitedSpeechServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server = std::make_unique<ServerProcess>(
-            std::vector<std::string>{"--max-body-mb", "1", "--asr-model", "/nonexistent/model", "--jobs", "1"});
+            std::vector<std::string>{"--max-body-mb", "1", "--pocketsphinx-model", "/nonexistent/model", "--jobs", "1"});
     }
     static void TearDownTestSuite() { server.reset(); }
 
@@ -374,8 +374,8 @@ TEST(SpeechServerCommandLine, PrintsHelpAndRefusesUnknownOptions) {
 }
 
 TEST(SpeechServerCommandLine, FailsWhenThePortIsTaken) {
-    ServerProcess first({"--asr-model", "/nonexistent/model"});
-    const auto second = testing::run_server_binary({"--port", std::to_string(first.port()), "--asr-model", "/nonexistent/model"});
+    ServerProcess first({"--pocketsphinx-model", "/nonexistent/model"});
+    const auto second = testing::run_server_binary({"--port", std::to_string(first.port()), "--pocketsphinx-model", "/nonexistent/model"});
     EXPECT_EQ(second.exit_status, 1);
     EXPECT_NE(second.output.find("cannot listen"), std::string::npos) << second.output;
 }
