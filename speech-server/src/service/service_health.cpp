@@ -13,10 +13,12 @@ std::string megabytes(std::uint64_t bytes) {
 
 std::string progress_text(const LoadProgress& progress) {
     std::string text = progress.stage.empty() ? std::string("starting") : progress.stage;
+    const bool bytes = progress.stage == "download";
+    const auto amount = [bytes](std::uint64_t count) { return bytes ? megabytes(count) : std::to_string(count); };
     if (progress.total > 0) {
-        text += ", " + megabytes(progress.done) + " of " + megabytes(progress.total) + " MB";
+        text += " " + amount(progress.done) + " of " + amount(progress.total) + (bytes ? " MB" : "");
     } else if (progress.done > 0) {
-        text += ", " + megabytes(progress.done) + " MB";
+        text += " " + amount(progress.done) + (bytes ? " MB" : "");
     }
     return text;
 }

@@ -14,8 +14,8 @@ enum class ModelState { Loading, Ready, Unavailable };
 
 struct LoadProgress {
     std::string stage;        // "download", "convert", "load", …
-    std::uint64_t done = 0;   // bytes
-    std::uint64_t total = 0;  // bytes; 0 while unknown
+    std::uint64_t done = 0;   // bytes while downloading, steps in other stages
+    std::uint64_t total = 0;  // 0 while unknown
 };
 
 struct EngineHealth {
@@ -55,7 +55,8 @@ struct ServiceHealth {
 
 std::string_view state_name(ModelState state);
 
-// "openai/whisper-base (neural): loading, download 12.0 of 145.2 MB", "… ready", "… unavailable: why".
+// "openai/whisper-base (neural): loading, download 12.0 of 145.2 MB" (or "convert 1 of 3"), "… ready",
+// "… unavailable: why".
 std::string describe(const EngineHealth& engine);
 
 // The detail of a 503 for a capability that no engine serves now, e.g. "Transcription is not available
