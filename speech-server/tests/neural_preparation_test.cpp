@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/fake_model_tool.hpp"
@@ -198,6 +201,19 @@ TEST(NeuralPreparation, ProgressIsLoggedAtMostAboutOnceASecondPerStage) {
     EXPECT_LE(log.count("loading, download"), 3u) << "200 lines within well under a second";
     EXPECT_EQ(log.count("loading, convert 1 of 3 (encoder.int8.onnx)"), 1u) << "a new stage is logged at once";
     tool.go();
+}
+
+TEST(NeuralPreparation, TheToolInheritsNoneOfTheServersDescriptors) {
+    const int inheritable = ::open("/dev/null", O_RDONLY); // as a socket without close-on-exec would be
+    ASSERT_GE(inheritable, 3);
+    const std::string descriptor = "/proc/$$/fd/" + std::to_string(inheritable);
+    const FakeModelTool tool("if [ -e " + descriptor + " ]; then echo '{\"event\":\"error\",\"message\":\"inherited\"}'; " +
+                             "else echo '{\"event\":\"error\",\"message\":\"clean\"}'; fi\n");
+    Log log;
+    const auto service = started(tool.command(), log);
+    ASSERT_TRUE(eventually([&] { return settled(*service); }));
+    ::close(inheritable);
+    EXPECT_EQ(recognition(*service).why, "clean");
 }
 
 TEST(NeuralPreparation, StoppingTheServerEndsARunningTool) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -52,6 +53,8 @@ private:
         [[maybe_unused]] const auto written = ::write(status, &error, sizeof error);
         _exit(127);
     }
+    // The server's sockets and files stay with the server: whatever else is open closes on exec.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr); // the server blocks SIGTERM in its threads; the tool must not
