@@ -20,6 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Corvina developers <developers@corvina.
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://corvina.org/)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# sherpa-onnx's and ONNX Runtime's libraries come with the package, in a folder of its own (the speech
+# server's RPATH names it): no Debian package provides them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS usr/${CORVINA_PRIVATE_LIBDIR})
 set(CORVINA_RUNTIME_EXTRAS
     gstreamer1.0-plugins-base   # the web process plays the generated WAV through GStreamer
     gstreamer1.0-plugins-good   # its WAV demuxer and audio sinks

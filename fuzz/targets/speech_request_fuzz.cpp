@@ -24,10 +24,14 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 // Engines that check what reaches them and answer at once.
 class CheckingService final : public SpeechService {
 public:
+    ServiceHealth health() const override {
+        const EngineHealth ready = EngineHealth::ready("fuzz", "fuzz");
+        return {.transcription = {.engines = {ready}}, .synthesis = {.engines = {ready}}};
+    }
     bool transcription_available() const override { return true; }
 
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t>) override {
-        return Transcript{.text = "heard", .language = "en"};
+        return Transcript{.text = "heard", .language = "en", .engine = "fuzz"};
     }
 
     SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override {

@@ -51,6 +51,7 @@ nlohmann::json measure_health_under_load(const std::filesystem::path&) {
     ServerOptions options;
     options.port = 0;
     options.heavy_jobs = 8;
+    options.engine = EngineChoice::Classical; // the figures of earlier runs, without a model download
     SpeechServer server(options, [](const std::string&) {});
     const int port = server.start().value();
     std::thread serving([&] { server.serve(); });

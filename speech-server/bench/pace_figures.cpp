@@ -6,12 +6,12 @@
 #include <array>
 #include <cstdio>
 
-#include "asr/recognizer.hpp"
+#include "engines/classical/asr/recognizer.hpp"
 #include "audio/resample.hpp"
 #include "figures.hpp"
-#include "tts/base_voices.hpp"
-#include "tts/language_guess.hpp"
-#include "tts/speaking_rate.hpp"
+#include "engines/classical/tts/base_voices.hpp"
+#include "engines/classical/tts/language_guess.hpp"
+#include "engines/classical/tts/speaking_rate.hpp"
 
 namespace corvina::speech::bench {
 namespace {

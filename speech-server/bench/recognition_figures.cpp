@@ -3,14 +3,14 @@
 
 #include "figures.hpp"
 #include "audio/audio_decoder.hpp"
-#include "service/local_speech_service.hpp"
+#include "engines/classical/classical_speech_service.hpp"
 
 namespace corvina::speech::bench {
 
 nlohmann::json measure_recognition() {
     auto recognizer = Recognizer::load({});
     if (!recognizer) throw std::runtime_error("recognition model: " + recognizer.error());
-    LocalSpeechService service(std::move(recognizer).value());
+    ClassicalSpeechService service(std::move(recognizer).value());
 
     std::size_t errors = 0, words = 0;
     double cpu_total = 0.0, audio_total = 0.0;

@@ -12,17 +12,17 @@
 #include <optional>
 #include <stdexcept>
 
-#include "asr/recognizer.hpp"
+#include "engines/classical/asr/recognizer.hpp"
 #include "audio/audio_decoder.hpp"
 #include "audio/resample.hpp"
 #include "figures.hpp"
 #include "speaker_corpus.hpp"
 #include "speaker_judge.hpp"
-#include "tts/base_voices.hpp"
-#include "tts/language_guess.hpp"
-#include "tts/spectral_alignment.hpp"
-#include "tts/synthesizer.hpp"
-#include "tts/voice_profile.hpp"
+#include "engines/classical/tts/base_voices.hpp"
+#include "engines/classical/tts/language_guess.hpp"
+#include "engines/classical/tts/spectral_alignment.hpp"
+#include "engines/classical/tts/synthesizer.hpp"
+#include "engines/classical/tts/voice_profile.hpp"
 #include "wav/wav_writer.hpp"
 
 namespace corvina::speech::bench {

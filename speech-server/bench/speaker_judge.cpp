@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "audio/resample.hpp"
-#include "tts/periodogram.hpp"
+#include "engines/classical/tts/periodogram.hpp"
 
 namespace corvina::speech::bench {
 namespace {

@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <map>
 
-#include "asr/recognizer.hpp"
+#include "engines/classical/asr/recognizer.hpp"
 #include "audio/audio_decoder.hpp"
 #include "audio/resample.hpp"
 #include "figures.hpp"
-#include "service/local_speech_service.hpp"
+#include "engines/classical/classical_speech_service.hpp"
 #include "test_references.hpp"
-#include "tts/base_voices.hpp"
-#include "tts/language_guess.hpp"
-#include "tts/mel_cepstrum.hpp"
-#include "tts/speaking_rate.hpp"
-#include "tts/voice_profile.hpp"
+#include "engines/classical/tts/base_voices.hpp"
+#include "engines/classical/tts/language_guess.hpp"
+#include "engines/classical/tts/mel_cepstrum.hpp"
+#include "engines/classical/tts/speaking_rate.hpp"
+#include "engines/classical/tts/voice_profile.hpp"
 
 namespace corvina::speech::bench {
 namespace {
@@ -75,9 +75,9 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
     auto loaded = Recognizer::load({});
     if (!loaded) throw std::runtime_error("recognition model: " + loaded.error());
     Recognizer& recognizer = **loaded;
-    LocalSpeechService service(nullptr);
+    ClassicalSpeechService service(nullptr);
     // The same engines without the cache of matched references: what every request would cost without it.
-    LocalSpeechService uncached(nullptr, {.entries = 0, .key_bytes = 0});
+    ClassicalSpeechService uncached(nullptr, {.entries = 0, .key_bytes = 0});
     // As the page asks: with the reference's words as the recogniser heard them.
     auto request_for = [](const std::string& text, const std::vector<std::uint8_t>& reference, const std::string& words) {
         return SpeechRequest{.text = text, .reference = reference, .reference_text = words, .normalize_text = true,
@@ -106,7 +106,7 @@ nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const st
     if (!service.synthesise(warm_up) || !uncached.synthesise(warm_up)) throw std::runtime_error("warm-up synthesis failed");
     const double warm_up_cpu = thread_cpu_seconds() - started;
     // CPU of a request, as the median of a few runs: one run alone is at the mercy of the machine's load.
-    auto request_cpu = [&](LocalSpeechService& server, const SpeechRequest& request) {
+    auto request_cpu = [&](ClassicalSpeechService& server, const SpeechRequest& request) {
         std::vector<double> runs;
         for (int run = 0; run < 3; ++run) {
             const double start = thread_cpu_seconds();

@@ -7,9 +7,9 @@
 #include "audio/audio_decoder.hpp"
 #include "figures.hpp"
 #include "real_voices.hpp"
-#include "tts/base_voices.hpp"
-#include "tts/pitch_tracker.hpp"
-#include "tts/speaking_rate.hpp"
+#include "engines/classical/tts/base_voices.hpp"
+#include "engines/classical/tts/pitch_tracker.hpp"
+#include "engines/classical/tts/speaking_rate.hpp"
 #include "wav/wav_writer.hpp"
 
 namespace corvina::speech::bench {

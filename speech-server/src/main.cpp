@@ -31,6 +31,15 @@ sigset_t termination_signals() {
     return signals;
 }
 
+// "ready (classical)", "loading (neural)", "unavailable".
+std::string transcription_state(const CapabilityHealth& transcription) {
+    if (const EngineHealth* serving = transcription.serving()) return "ready (" + serving->engine + ")";
+    for (const EngineHealth& engine : transcription.engines) {
+        if (engine.state == ModelState::Loading) return "loading (" + engine.engine + ")";
+    }
+    return "unavailable";
+}
+
 int run(const ServerOptions& options) {
     // One malloc arena for all threads: with one per worker thread, glibc keeps the memory of a burst of
     // syntheses long after it ends. The heavy jobs spend their time computing, not allocating.
@@ -45,7 +54,7 @@ int run(const ServerOptions& options) {
         return exit_failure;
     }
     log_line("corvina-speech-server listening on http://" + options.host + ":" + std::to_string(*port) +
-             " (transcription " + (server.transcription_available() ? "ready" : "unavailable") + ", " +
+             " (transcription " + transcription_state(server.health().transcription) + ", " +
              std::to_string(server.heavy_jobs()) + " heavy jobs at once, at most " + std::to_string(server.most_connections()) +
              " connections held)");
 

@@ -473,9 +473,13 @@ TEST_F(ScriptedServer, SlowClientsAreCutOffAfterTheirBudget) {
 TEST_F(ScriptedServer, AnIdleKeptAliveConnectionClosesAfterTwoSeconds) {
     RawConnection client(port());
     const std::string health_request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\n\r\n";
+    // The scripted engines' health, whole, so that each answer is read to its end.
+    const std::string scripted_engines = R"({"engines":[{"engine":"scripted","model":"scripted","state":"ready"}],"serving":"scripted"})";
+    const std::string health_body =
+        R"({"status":"ok","synthesis":)" + scripted_engines + R"(,"transcription":)" + scripted_engines + "}";
     for (int request = 0; request < 2; ++request) {
         ASSERT_TRUE(client.send(health_request)) << request;
-        const std::string answer = client.receive_until("{\"status\":\"ok\"}", page_check_limit);
+        const std::string answer = client.receive_until(health_body, page_check_limit);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
         EXPECT_NE(answer.find("Keep-Alive: timeout=2\r\n"), std::string::npos) << answer;
     }

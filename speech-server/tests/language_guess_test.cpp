@@ -1,4 +1,4 @@
-#include "tts/language_guess.hpp"
+#include "engines/classical/tts/language_guess.hpp"
 
 #include <gtest/gtest.h>
 

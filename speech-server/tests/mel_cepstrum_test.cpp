@@ -1,4 +1,4 @@
-#include "tts/mel_cepstrum.hpp"
+#include "engines/classical/tts/mel_cepstrum.hpp"
 
 #include <algorithm>
 #include <cmath>

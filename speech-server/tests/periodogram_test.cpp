@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tts/periodogram.hpp"
+#include "engines/classical/tts/periodogram.hpp"
 
 namespace corvina::speech {
 namespace {

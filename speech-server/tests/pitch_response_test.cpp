@@ -1,4 +1,4 @@
-#include "tts/pitch_response.hpp"
+#include "engines/classical/tts/pitch_response.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tts/pitch_tracker.hpp"
+#include "engines/classical/tts/pitch_tracker.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -6,9 +6,9 @@
 #include "real_voices.hpp"
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
-#include "tts/pitch_tracker.hpp"
-#include "tts/synthesizer.hpp"
-#include "tts/voice_profile.hpp"
+#include "engines/classical/tts/pitch_tracker.hpp"
+#include "engines/classical/tts/synthesizer.hpp"
+#include "engines/classical/tts/voice_profile.hpp"
 
 namespace corvina::speech {
 namespace {

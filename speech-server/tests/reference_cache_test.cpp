@@ -1,4 +1,4 @@
-#include "tts/reference_cache.hpp"
+#include "engines/classical/tts/reference_cache.hpp"
 
 #include <gtest/gtest.h>
 

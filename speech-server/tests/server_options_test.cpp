@@ -22,9 +22,10 @@ TEST(ServerOptions, DefaultsListenOnLoopbackPort8000ForTheApplicationsOrigin) {
 
 TEST(ServerOptions, ReadsEveryOption) {
     const auto parsed = parse({"--host", "0.0.0.0", "--port", "0", "--max-body-mb", "3", "--allow-origin",
-                               "http://localhost:3000", "--allow-origin", "https://app.example", "--asr-model", "/m",
+                               "http://localhost:3000", "--allow-origin", "https://app.example", "--pocketsphinx-model", "/m",
                                "--jobs", "4", "--allow-host", "speech.lan", "--allow-host", "box.local",
-                               "--client-timeout", "7"});
+                               "--client-timeout", "7", "--engine", "neural", "--asr-model", "openai/whisper-tiny",
+                               "--model-dir", "/prepared", "--neural-threads", "3"});
     ASSERT_TRUE(parsed) << parsed.error();
     const auto& options = std::get<ServerOptions>(*parsed);
     EXPECT_EQ(options.host, "0.0.0.0");
@@ -32,10 +33,41 @@ TEST(ServerOptions, ReadsEveryOption) {
     EXPECT_EQ(options.max_body_bytes, 3u << 20);
     EXPECT_EQ(options.allowed_origins,
               (std::vector<std::string>{"corvina://localhost", "http://localhost:3000", "https://app.example"}));
-    EXPECT_EQ(options.asr_model_dir, "/m");
+    EXPECT_EQ(options.pocketsphinx_model_dir, "/m");
     EXPECT_EQ(options.heavy_jobs, 4);
     EXPECT_EQ(options.allowed_hosts, (std::vector<std::string>{"speech.lan", "box.local"}));
     EXPECT_EQ(options.client_timeout_seconds, 7);
+    EXPECT_EQ(options.engine, EngineChoice::Neural);
+    EXPECT_EQ(options.asr_model, "openai/whisper-tiny");
+    EXPECT_EQ(options.model_dir, "/prepared");
+    EXPECT_EQ(options.neural_threads, 3);
+}
+
+TEST(ServerOptions, EngineDefaultsToAutoWithWhisperBaseOnTwoThreads) {
+    const auto parsed = parse({});
+    ASSERT_TRUE(parsed);
+    const auto& options = std::get<ServerOptions>(*parsed);
+    EXPECT_EQ(options.engine, EngineChoice::Auto);
+    EXPECT_EQ(options.asr_model, "openai/whisper-base");
+    EXPECT_TRUE(options.model_dir.empty());
+    EXPECT_EQ(options.neural_threads, 2);
+}
+
+TEST(ServerOptions, ReadsEachEngineByName) {
+    for (const auto& [name, engine] : std::vector<std::pair<const char*, EngineChoice>>{
+             {"auto", EngineChoice::Auto}, {"neural", EngineChoice::Neural}, {"classical", EngineChoice::Classical}}) {
+        const auto parsed = parse({"--engine", name});
+        ASSERT_TRUE(parsed) << name;
+        EXPECT_EQ(std::get<ServerOptions>(*parsed).engine, engine) << name;
+        EXPECT_EQ(engine_name(engine), name);
+    }
+}
+
+TEST(ServerOptions, HelpListsTheEngineOptions) {
+    for (const char* flag : {"--engine NAME", "--asr-model REPO", "--model-dir DIR", "--neural-threads N",
+                             "--pocketsphinx-model DIR", "--jobs N"}) {
+        EXPECT_NE(help_text().find(std::string("  ") + flag + " "), std::string::npos) << flag;
+    }
 }
 
 TEST(ServerOptions, HelpWinsOverEverythingElse) {
@@ -69,6 +101,14 @@ TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {
              {{"--allow-host", "http://box"}, "--allow-host needs a host name"},
              {{"--client-timeout", "0"}, "--client-timeout"},
              {{"--verbose"}, "unknown option \"--verbose\""},
+             {{"--engine", "fast"}, "--engine needs auto, neural or classical"},
+             {{"--engine", "Neural"}, "--engine needs auto, neural or classical"},
+             {{"--asr-model", "whisper-base"}, "--asr-model needs a model hub repository"},
+             {{"--asr-model", "../../etc/passwd"}, "--asr-model needs a model hub repository"},
+             {{"--asr-model", "openai/whisper base"}, "--asr-model needs a model hub repository"},
+             {{"--asr-model", "-rf/x"}, "--asr-model needs a model hub repository"},
+             {{"--model-dir", ""}, "--model-dir needs a folder"},
+             {{"--neural-threads", "0"}, "--neural-threads"},
          }) {
         const auto parsed = parse(arguments);
         ASSERT_FALSE(parsed) << message_part;

@@ -114,6 +114,37 @@ protected:
 std::unique_ptr<TempDir> SpeechServer::files;
 std::unique_ptr<ServerProcess> SpeechServer::server;
 
+TEST_F(SpeechServer, HealthTellsTheClassicalEnginesServe) {
+    const auto health = Client(server->port()).get("/health");
+    ASSERT_TRUE(health);
+    const json body = json::parse(health->body);
+    EXPECT_EQ(body["status"], "ok");
+    EXPECT_EQ(body["transcription"], (json{{"serving", "classical"},
+                                           {"engines", {{{"engine", "classical"}, {"model", "pocketsphinx en-us"},
+                                                         {"state", "ready"}}}}}));
+    EXPECT_EQ(body["synthesis"]["serving"], "classical");
+}
+
+// The neural engine alone, with a model folder that holds no model: the server answers at once, says why it
+// cannot transcribe, and refuses synthesis, for there is no neural voice.
+TEST(NeuralOnlySpeechServer, AnswersAtOnceAndRefusesWhatItCannotDo) {
+    TempDir empty;
+    ServerProcess server({"--engine", "neural", "--model-dir", empty.path().string(), "--jobs", "1"});
+    Client client(server.port());
+    const auto health = client.get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(json::parse(health->body)["transcription"]["engines"].at(0)["engine"], "neural");
+    expect_error(client.post("/v1/speech", json{{"text", "Hello."}}.dump()), 503, "the neural engine", page_origin,
+                 "synthesis by the neural engine");
+    ASSERT_TRUE(server.wait_for_log("(neural): unavailable", std::chrono::seconds(60)));
+    const json settled = json::parse(client.get("/health")->body);
+    EXPECT_EQ(settled["transcription"]["engines"].at(0)["state"], "unavailable") << settled;
+    EXPECT_EQ(json::parse(client.get("/v1/asr/status")->body), (json{{"available", false}}));
+    expect_error(client.post("/v1/transcribe", json{{"audio_base64", base64_of(testing::spoken_recording())}}.dump()), 503,
+                 "Transcription is unavailable", page_origin, "transcription without the neural model");
+}
+
 TEST_F(SpeechServer, HealthAndStatusAnswerWithTheOriginAllowed) {
     Client client(server->port());
     const auto health = client.get("/health");
@@ -311,7 +342,7 @@ class LimitedSpeechServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server = std::make_unique<ServerProcess>(
-            std::vector<std::string>{"--max-body-mb", "1", "--asr-model", "/nonexistent/model", "--jobs", "1"});
+            std::vector<std::string>{"--max-body-mb", "1", "--pocketsphinx-model", "/nonexistent/model", "--jobs", "1"});
     }
     static void TearDownTestSuite() { server.reset(); }
 
@@ -355,6 +386,19 @@ TEST_F(LimitedSpeechServer, ReportsTranscriptionUnavailableWithoutItsModel) {
     EXPECT_TRUE(server->wait_for_log("transcription unavailable", std::chrono::seconds(1)));
 }
 
+TEST_F(LimitedSpeechServer, HealthTellsWhyNoEngineTranscribes) {
+    const auto health = Client(server->port()).get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200) << "the server still synthesises";
+    const json body = json::parse(health->body);
+    EXPECT_TRUE(body["transcription"]["serving"].is_null()) << body;
+    const json& recogniser = body["transcription"]["engines"].at(0);
+    EXPECT_EQ(recogniser["engine"], "classical");
+    EXPECT_EQ(recogniser["state"], "unavailable");
+    EXPECT_FALSE(recogniser["why"].get<std::string>().empty()) << body;
+    EXPECT_EQ(body["synthesis"]["serving"], "classical");
+}
+
 TEST_F(LimitedSpeechServer, EndsCleanlyOnSigterm) {
     const int status = server->stop();
     std::string log;
@@ -374,8 +418,8 @@ TEST(SpeechServerCommandLine, PrintsHelpAndRefusesUnknownOptions) {
 }
 
 TEST(SpeechServerCommandLine, FailsWhenThePortIsTaken) {
-    ServerProcess first({"--asr-model", "/nonexistent/model"});
-    const auto second = testing::run_server_binary({"--port", std::to_string(first.port()), "--asr-model", "/nonexistent/model"});
+    ServerProcess first({"--pocketsphinx-model", "/nonexistent/model"});
+    const auto second = testing::run_server_binary({"--port", std::to_string(first.port()), "--pocketsphinx-model", "/nonexistent/model"});
     EXPECT_EQ(second.exit_status, 1);
     EXPECT_NE(second.output.find("cannot listen"), std::string::npos) << second.output;
 }

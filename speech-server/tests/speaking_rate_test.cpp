@@ -1,4 +1,4 @@
-#include "tts/speaking_rate.hpp"
+#include "engines/classical/tts/speaking_rate.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tts/base_voices.hpp"
-#include "tts/language_guess.hpp"
-#include "tts/voice_profile.hpp"
+#include "engines/classical/tts/base_voices.hpp"
+#include "engines/classical/tts/language_guess.hpp"
+#include "engines/classical/tts/voice_profile.hpp"
 
 namespace corvina::speech {
 namespace {

@@ -1,4 +1,4 @@
-#include "tts/spectral_alignment.hpp"
+#include "engines/classical/tts/spectral_alignment.hpp"
 
 #include <cmath>
 

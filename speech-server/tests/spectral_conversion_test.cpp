@@ -1,4 +1,4 @@
-#include "tts/spectral_conversion.hpp"
+#include "engines/classical/tts/spectral_conversion.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "audio/resample.hpp"
-#include "tts/analysis_framing.hpp"
-#include "tts/base_voices.hpp"
-#include "tts/language_guess.hpp"
-#include "tts/periodogram.hpp"
-#include "tts/voice_profile.hpp"
-#include "tts/voice_tuning.hpp"
+#include "engines/classical/tts/analysis_framing.hpp"
+#include "engines/classical/tts/base_voices.hpp"
+#include "engines/classical/tts/language_guess.hpp"
+#include "engines/classical/tts/periodogram.hpp"
+#include "engines/classical/tts/voice_profile.hpp"
+#include "engines/classical/tts/voice_tuning.hpp"
 
 namespace corvina::speech {
 namespace {

@@ -1,4 +1,4 @@
-#include "tts/synthesizer.hpp"
+#include "engines/classical/tts/synthesizer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +13,12 @@
 
 #include "support/fixtures.hpp"
 #include "support/temp_dir.hpp"
-#include "tts/language_guess.hpp"
-#include "tts/mel_cepstrum.hpp"
-#include "tts/pitch_tracker.hpp"
-#include "tts/speaking_rate.hpp"
-#include "tts/spectral_alignment.hpp"
-#include "tts/voice_profile.hpp"
+#include "engines/classical/tts/language_guess.hpp"
+#include "engines/classical/tts/mel_cepstrum.hpp"
+#include "engines/classical/tts/pitch_tracker.hpp"
+#include "engines/classical/tts/speaking_rate.hpp"
+#include "engines/classical/tts/spectral_alignment.hpp"
+#include "engines/classical/tts/voice_profile.hpp"
 
 namespace corvina::speech {
 namespace {

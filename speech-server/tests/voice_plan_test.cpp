@@ -1,4 +1,4 @@
-#include "tts/voice_plan.hpp"
+#include "engines/classical/tts/voice_plan.hpp"
 
 #include <algorithm>
 #include <cmath>

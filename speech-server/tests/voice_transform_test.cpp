@@ -1,4 +1,4 @@
-#include "tts/voice_transform.hpp"
+#include "engines/classical/tts/voice_transform.hpp"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "support/sine_tone.hpp"
 
-#include "tts/pitch_tracker.hpp"
+#include "engines/classical/tts/pitch_tracker.hpp"
 
 namespace corvina::speech {
 namespace {

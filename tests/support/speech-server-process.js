@@ -4,6 +4,7 @@
  * loopback port, started and stopped by the tests that need the real server and by the load run.
  *
  *   const server = await SpeechServerProcess.start({ allowOrigin: 'http://127.0.0.1:1234' });   // also jobs, clientTimeout
+ *                                                     // and engine ('classical' unless given: no model download)
  *   server.url, server.port, server.pid
  *   server.heavyJobSeconds()                          // processor time its heavy-job workers have used
  *   server.kill('SIGKILL'); await server.exited;     // { code, signal }
@@ -20,8 +21,8 @@ const HEAVY_JOB_NICENESS = 10;
 const CLOCK_TICKS_PER_SECOND = 100;
 
 class SpeechServerProcess {
-  static async start({ port = 0, allowOrigin, jobs = 1, clientTimeout } = {}) {
-    const args = ['--host', '127.0.0.1', '--port', String(port), '--jobs', String(jobs)];
+  static async start({ port = 0, allowOrigin, jobs = 1, clientTimeout, engine = 'classical' } = {}) {
+    const args = ['--host', '127.0.0.1', '--port', String(port), '--jobs', String(jobs), '--engine', engine];
     if (allowOrigin) args.push('--allow-origin', allowOrigin);
     if (clientTimeout) args.push('--client-timeout', String(clientTimeout));
     const program = builtProgram('speech-server', 'corvina-speech-server');

@@ -105,9 +105,31 @@ SpeechResult<SpeechRequest> read_speech_request(std::string body) {
     return read_speech_fields(JsonFields(object));
 }
 
+json engine_json(const EngineHealth& engine) {
+    json value = {{"engine", engine.engine}, {"model", engine.model}, {"state", state_name(engine.state)}};
+    if (engine.state == ModelState::Loading)
+        value["loading"] = {{"stage", engine.progress.stage}, {"done", engine.progress.done}, {"total", engine.progress.total}};
+    if (engine.state == ModelState::Unavailable) value["why"] = engine.why;
+    return value;
+}
+
+// {"serving": the engine that answers now or null, "engines": every engine that can serve it, preferred first}.
+json capability_json(const CapabilityHealth& capability) {
+    json engines = json::array();
+    for (const EngineHealth& engine : capability.engines) engines.push_back(engine_json(engine));
+    const EngineHealth* serving = capability.serving();
+    return {{"serving", serving ? json(serving->engine) : json(nullptr)}, {"engines", std::move(engines)}};
+}
+
 } // namespace
 
-Answer SpeechApi::health() const { return success({{"status", "ok"}}); }
+// The server takes work whatever its engines' states: each request that cannot be served says why.
+Answer SpeechApi::health() const {
+    const ServiceHealth health = m_service.health();
+    return success({{"status", "ok"},
+                    {"transcription", capability_json(health.transcription)},
+                    {"synthesis", capability_json(health.synthesis)}});
+}
 
 Answer SpeechApi::asr_status() const { return success({{"available", m_service.transcription_available()}}); }
 
@@ -118,11 +140,12 @@ Answer SpeechApi::busy_answer() {
 SpeechApi::ReadRequest SpeechApi::read_transcription(std::string body) {
     auto audio = read_transcription_request(std::move(body));
     if (!audio) return failure(audio.error());
-    if (!m_service.transcription_available()) return failure({ErrorKind::Unavailable, transcription_unavailable});
+    if (!m_service.transcription_available())
+        return failure({ErrorKind::Unavailable, unavailable_detail("Transcription", m_service.health().transcription)});
     return [this, audio = std::move(*audio)] {
         const auto transcript = m_service.transcribe(audio);
         if (!transcript) return failure(transcript.error());
-        return success({{"text", transcript->text}, {"language", transcript->language}});
+        return success({{"text", transcript->text}, {"language", transcript->language}, {"engine", transcript->engine}});
     };
 }
 

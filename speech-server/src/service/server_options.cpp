@@ -16,6 +16,19 @@ Result<long> whole_number(std::string_view flag, std::string_view text, long low
     return value;
 }
 
+// "owner/name" as the hub spells repositories: letters, digits, '.', '_' and '-', one slash inside.
+bool is_hub_repository(std::string_view name) {
+    const auto slash = name.find('/');
+    if (slash == 0 || slash == std::string_view::npos || slash + 1 == name.size()) return false;
+    if (name.find('/', slash + 1) != std::string_view::npos || name.front() == '.' || name.front() == '-') return false;
+    for (const char c : name) {
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                             c == '_' || c == '-' || c == '/';
+        if (!allowed) return false;
+    }
+    return name.find("..") == std::string_view::npos;
+}
+
 // One option of the command line: how it reads its value into the options, and how --help describes it
 // (lines after the first are indented under it). Every option takes a value.
 struct Option {
@@ -73,13 +86,58 @@ const std::array options_table{
                return std::string("also accept requests whose Host header names NAME; repeatable\n"
                                   "(always accepted: the --host address, localhost, 127.0.0.1, [::1])");
            }},
-    Option{"--asr-model", "DIR",
+    Option{"--engine", "NAME",
            [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
-               options.asr_model_dir = std::string(value);
+               for (const EngineChoice engine : {EngineChoice::Auto, EngineChoice::Neural, EngineChoice::Classical}) {
+                   if (value == engine_name(engine)) {
+                       options.engine = engine;
+                       return {};
+                   }
+               }
+               return Error{"--engine needs auto, neural or classical, not \"" + std::string(value) + "\""};
+           },
+           [](const ServerOptions& defaults) {
+               return "auto: neural transcription once its model is ready, classical\nmeanwhile and for synthesis; "
+                      "neural: the neural engine only;\nclassical: pocketsphinx, flite and espeak-ng only (default " +
+                      std::string(engine_name(defaults.engine)) + ")";
+           }},
+    Option{"--asr-model", "REPO",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               if (!is_hub_repository(value))
+                   return Error{"--asr-model needs a model hub repository such as openai/whisper-base, not \"" +
+                                std::string(value) + "\""};
+               options.asr_model = value;
                return {};
            },
            [](const ServerOptions& defaults) {
-               return "pocketsphinx model directory (default " + defaults.asr_model_dir.string() + ")";
+               return "the neural recogniser's Whisper model on the Hugging Face hub,\ndownloaded and prepared at "
+                      "start (default " + defaults.asr_model + ")";
+           }},
+    Option{"--model-dir", "DIR",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               if (value.empty()) return Error{"--model-dir needs a folder"};
+               options.model_dir = std::string(value);
+               return {};
+           },
+           [](const ServerOptions&) {
+               return std::string("a folder holding the prepared neural model: used as it is,\nnothing is downloaded");
+           }},
+    Option{"--neural-threads", "N",
+           [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
+               options.neural_threads = int(TRY(whole_number(flag, value, 1, 64)));
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "runtime threads of one neural job (default " + std::to_string(defaults.neural_threads) + ")";
+           }},
+    Option{"--pocketsphinx-model", "DIR",
+           [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
+               options.pocketsphinx_model_dir = std::string(value);
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "the classical recogniser's pocketsphinx model directory\n(default " +
+                      defaults.pocketsphinx_model_dir.string() + ")";
            }},
     Option{"--jobs", "N",
            [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
@@ -100,7 +158,7 @@ const std::array options_table{
            }},
 };
 
-constexpr std::size_t help_column = 22;
+constexpr std::size_t help_column = 26;
 
 // "  --flag VALUE          description", its further lines under the first.
 std::string help_entry(std::string_view usage, const std::string& description) {
@@ -140,12 +198,23 @@ Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
     return CommandLine{options};
 }
 
+std::string_view engine_name(EngineChoice engine) {
+    switch (engine) {
+    case EngineChoice::Auto: return "auto";
+    case EngineChoice::Neural: return "neural";
+    case EngineChoice::Classical: break;
+    }
+    return "classical";
+}
+
 std::string help_text(const ServerOptions& defaults) {
     return "Usage: corvina-speech-server [options]\n"
            "\n"
            "Corvina's local speech server: offline transcription and voice-matched synthesis over HTTP.\n"
            "\n"
-           "  Transcription is real speech recognition (pocketsphinx, US English model).\n"
+           "  Transcription is real speech recognition: Whisper (neural, many languages, through\n"
+           "  sherpa-onnx) once its model is downloaded and prepared, pocketsphinx (classical, US English)\n"
+           "  until then or with --engine classical. /health tells each engine's state.\n"
            "  Synthesis is approximate voice matching, not neural cloning: it picks the closest of a few\n"
            "  flite and espeak-ng voices, shifts its formants towards the reference and sets its pitch to\n"
            "  the reference's median (Rubber Band). Text that is not English is spoken by espeak-ng.\n"
@@ -160,12 +229,13 @@ std::string help_text(const ServerOptions& defaults) {
            "every connection and answers /health, /v1/asr/status and preflights at once; the heavy work\n"
            "runs on the N job threads. A connection waits for its request head without holding a thread,\n"
            "for at most --client-timeout (2 s when kept alive). At the limit on open descriptors, the\n"
-           "connection idle the longest is closed to make room for a new one.\n"
+           "connection idle the longest is closed to make room for a new one. Each job thread that\n"
+           "transcribes with Whisper holds a copy of its model, so at most N copies are held.\n"
            "\n"
            "Only requests addressed to this server (Host) and from allowed origins (Origin, when sent) are\n"
            "served; others get 403. Request bodies are JSON (Content-Type: application/json), else 415.\n"
            "\n"
-           "One line per request is logged to standard error.\n";
+           "One line per request, and each change of a model's state, is logged to standard error.\n";
 }
 
 } // namespace corvina::speech

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "engines/engine_choice.hpp"
+
 namespace corvina::speech {
 namespace {
 
@@ -11,23 +13,17 @@ Capacity capacity_of(const ServerOptions& options) {
     return Capacity::for_jobs(std::max(1, int(std::thread::hardware_concurrency())));
 }
 
-std::unique_ptr<Recognizer> load_recognizer(const ServerOptions& options, int decoders, const HttpServer::LogSink& log) {
-    auto recognizer = Recognizer::load({.model_dir = options.asr_model_dir, .max_decoders = decoders});
-    if (recognizer) return std::move(recognizer).value();
-    log("transcription unavailable: " + recognizer.error());
-    return nullptr;
-}
-
 } // namespace
 
 SpeechServer::SpeechServer(const ServerOptions& options, HttpServer::LogSink log)
-    : m_options(options), m_log(std::move(log)), m_capacity(capacity_of(options)), m_service(nullptr),
-      m_gate(m_capacity.running_jobs, m_capacity.waiting_jobs), m_api(m_service, m_gate),
+    : m_options(options), m_log(std::move(log)), m_capacity(capacity_of(options)),
+      m_service(choose_engines(options, m_capacity.running_jobs, m_log)),
+      m_gate(m_capacity.running_jobs, m_capacity.waiting_jobs), m_api(*m_service, m_gate),
       m_http(options, m_api, m_log) {}
 
 Result<int> SpeechServer::start() {
     auto port = m_http.bind();
-    if (port) m_service.use_recognizer(load_recognizer(m_options, m_capacity.running_jobs, m_log));
+    if (port) m_service->start();
     return port;
 }
 

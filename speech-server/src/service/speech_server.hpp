@@ -7,7 +7,7 @@
 #include "service/capacity.hpp"
 #include "service/job_gate.hpp"
 #include "service/server_options.hpp"
-#include "service/local_speech_service.hpp"
+#include "service/speech_service.hpp"
 
 namespace corvina::speech {
 
@@ -16,10 +16,10 @@ public:
     // Prepares the engines and the HTTP server; nothing listens before start().
     SpeechServer(const ServerOptions& options, HttpServer::LogSink log);
 
-    // Binds the port, then loads the recognition model (when that fails, transcription is reported
-    // unavailable and the reason logged). Clients that connect meanwhile wait in the listen queue
-    // instead of being refused, so an application started together with the server finds it at once.
-    // Returns the port bound.
+    // Binds the port, then starts the engines: the classical recognition model loads at once (when that
+    // fails, transcription is reported unavailable and the reason logged), a neural model is prepared in
+    // the background. Clients that connect meanwhile wait in the listen queue instead of being refused,
+    // so an application started together with the server finds it at once. Returns the port bound.
     Result<int> start();
     void serve() { m_http.serve(); }
     void stop() { m_http.stop(); }
@@ -27,13 +27,13 @@ public:
     int heavy_jobs() const { return m_capacity.running_jobs; }
     const Capacity& capacity() const { return m_capacity; }
     std::size_t most_connections() const { return m_http.most_connections(); }
-    bool transcription_available() const { return m_service.transcription_available(); }
+    ServiceHealth health() const { return m_service->health(); }
 
 private:
     ServerOptions m_options;
     HttpServer::LogSink m_log;
     Capacity m_capacity;
-    LocalSpeechService m_service;
+    std::unique_ptr<SpeechService> m_service;
     JobGate m_gate;
     SpeechApi m_api;
     HttpServer m_http;

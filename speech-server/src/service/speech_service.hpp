@@ -1,6 +1,6 @@
 #pragma once
-// What the HTTP interface needs from the speech engines; the server binds it to the local engines,
-// tests may bind it to anything.
+// What the HTTP interface needs from the speech engines; the server binds it to the engines chosen on its
+// command line, tests may bind it to anything.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/speech_error.hpp"
+#include "service/service_health.hpp"
 
 namespace corvina::speech {
 
@@ -17,6 +18,7 @@ inline constexpr const char* transcription_unavailable =
 struct Transcript {
     std::string text;
     std::string language;
+    std::string engine; // which engine heard it, for the answer's tags
 };
 
 struct SpeechRequest {
@@ -37,6 +39,11 @@ struct SynthesizedSpeech {
 class SpeechService {
 public:
     virtual ~SpeechService() = default;
+
+    // Loads the engines' models, once the port is bound; what takes long goes on in the background, so
+    // that health() answers at once.
+    virtual void start() {}
+    virtual ServiceHealth health() const = 0;
 
     virtual bool transcription_available() const = 0;
     virtual SpeechResult<Transcript> transcribe(std::span<const std::uint8_t> audio_file) = 0;

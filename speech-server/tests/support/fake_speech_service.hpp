@@ -14,6 +14,10 @@ public:
     explicit FakeSpeechService(Synthesis synthesis = [](const SpeechRequest&) { return SynthesizedSpeech{}; })
         : m_synthesis(std::move(synthesis)) {}
 
+    ServiceHealth health() const override {
+        return {.transcription = {.engines = {EngineHealth::unavailable("fake", "", "no recogniser")}},
+                .synthesis = {.engines = {EngineHealth::ready("fake", "")}}};
+    }
     bool transcription_available() const override { return false; }
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t>) override { return Transcript{}; }
     SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override { return m_synthesis(request); }

@@ -24,6 +24,11 @@ using namespace corvina::speech;
 
 class ScriptedService final : public SpeechService {
 public:
+    ServiceHealth health() const override {
+        const EngineHealth ready = EngineHealth::ready("scripted", "scripted");
+        return {.transcription = {.engines = {ready}}, .synthesis = {.engines = {ready}}};
+    }
+
     // Asked on the I/O thread, inside the connection's own coroutine.
     bool transcription_available() const override {
         if (m_status_broken.exchange(false)) throw std::runtime_error("scripted fault in the status check");
@@ -31,7 +36,7 @@ public:
     }
 
     SpeechResult<Transcript> transcribe(std::span<const std::uint8_t>) override {
-        return Transcript{.text = "scripted", .language = "en"};
+        return Transcript{.text = "scripted", .language = "en", .engine = "scripted"};
     }
 
     SpeechResult<SynthesizedSpeech> synthesise(const SpeechRequest& request) override {

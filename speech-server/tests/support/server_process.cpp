@@ -1,5 +1,7 @@
 #include "support/server_process.hpp"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -80,6 +82,9 @@ ServerProcess::ServerProcess(std::vector<std::string> arguments, std::string pro
     // browser, instead of ending the whole test program.
     signal(SIGPIPE, SIG_IGN);
     arguments.insert(arguments.begin(), {"--port", "0"});
+    // The classical engines unless a test asks for another: a test server must not download a model.
+    if (std::find(arguments.begin(), arguments.end(), "--engine") == arguments.end())
+        arguments.insert(arguments.end(), {"--engine", "classical"});
     Pipe log;
     m_pid = spawn(std::move(program), arguments, log.write, false, descriptor_limit);
     close(log.write);

@@ -14,7 +14,8 @@ namespace corvina::speech::testing {
 
 class ServerProcess {
 public:
-    // `arguments` come after "--port 0"; throws when the server does not report its port in time. A
+    // `arguments` come after "--port 0", and are followed by "--engine classical" unless they name an
+    // engine; throws when the server does not report its port in time. A
     // `descriptor_limit` above 0 is the server's limit on open descriptors (soft and hard).
     explicit ServerProcess(std::vector<std::string> arguments = {}, std::string program = server_binary(),
                            unsigned descriptor_limit = 0);
