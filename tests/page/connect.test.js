@@ -220,11 +220,25 @@ test('a check asks the server again even when its last health answer was cacheab
   await assertView(page, { ...failed('HTTP 503'), transcriptShown: true });
 });
 
-test('Enter in the address field starts no check', async () => {
+test('Enter in the address field starts a check of the typed address, as Connect does; other keys start none', async () => {
   const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
-  await page.fill('#apiUrl', server.url);
+  await page.fill('#apiUrl', `  ${server.url}/x`);
+  // A check shows "Connecting…" at once, within the key's own event.
+  for (const key of ['Space', 'Backspace', 'Backspace', 'ArrowLeft', 'End']) {
+    await page.press('#apiUrl', key);
+    assert.equal(await page.textContent('#status'), 'Failed', `${key} starts no check`);
+  }
+
   await page.press('#apiUrl', 'Enter');
-  await clickConnect(page);
   await settled(page);
+  await assertView(page, CONNECTED_WITH_ASR);
   assert.equal(server.requestsTo('GET', '/health').length, 1);
+  assert.equal(server.requestsTo('GET', '/v1/asr/status').length, 1);
+
+  // Enter again checks again, and the outcome shows as after a click.
+  server.answer('GET', '/health', { status: 503 });
+  await page.press('#apiUrl', 'Enter');
+  await waitForText(page, 'status', 'Failed');
+  await assertView(page, { ...failed('HTTP 503'), transcriptShown: true });
+  assert.equal(server.requestsTo('GET', '/health').length, 2);
 });

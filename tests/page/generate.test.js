@@ -220,3 +220,54 @@ test('a failure keeps the previous result; a new result replaces it and releases
   assert.equal(await urlIsReleased(page, firstPlayerUrl), true, 'the earlier player source is released');
   assert.equal(await urlIsReleased(page, firstDownload.url), true, 'the earlier download link is released');
 });
+
+/** The output panel's place in the scrolling column: whether it shows whole, and how far the column is scrolled. */
+function resultPlace(page) {
+  return page.evaluate(() => {
+    const column = document.querySelector('.content').getBoundingClientRect();
+    const panel = document.getElementById('out').getBoundingClientRect();
+    return {
+      whole: panel.height > 0 && panel.top >= column.top && panel.bottom <= column.bottom,
+      scrolled: document.querySelector('.content').scrollTop,
+    };
+  });
+}
+
+const resultShowsWhole = (page) =>
+  page.waitForFunction(() => {
+    const column = document.querySelector('.content').getBoundingClientRect();
+    const panel = document.getElementById('out').getBoundingClientRect();
+    // Whole, with the column's bottom padding below it.
+    return panel.height > 0 && panel.top >= column.top && panel.bottom <= column.bottom - 19;
+  });
+
+// Clicked from the script, so that nothing but the page scrolls the column.
+async function generateInPlace(page) {
+  await page.$eval('#gen', (button) => button.click());
+  await page.waitForFunction((generating) => document.getElementById('foot').textContent !== generating, GENERATING);
+}
+
+test('a finished result is scrolled into view, each time, in a short window', async () => {
+  const [page, server] = await Promise.all([suite.open({ viewport: { width: 700, height: 500 } }), suite.speechServer()]);
+  await readyToGenerate(page, server, { file: audioFile(makeWav(), 'voice.wav') });
+  await page.waitForSelector('#wave', { state: 'visible' });
+  const top = () => page.$eval('.content', (column) => column.scrollTo({ top: 0, behavior: 'instant' }));
+  await top();
+
+  await generateInPlace(page);
+  await assertView(page, { foot: 'Done \u2713' });
+  await resultShowsWhole(page);
+  assert.ok((await resultPlace(page)).scrolled > 0, 'the column scrolled down to the result');
+
+  // Scrolled back up, the next result comes into view again; a failure scrolls nowhere.
+  await top();
+  assert.deepEqual(await resultPlace(page), { whole: false, scrolled: 0 });
+  server.answer('POST', '/v1/speech', { status: 500, json: { detail: 'failed this time' } });
+  await generateInPlace(page);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 500)));
+  assert.deepEqual(await resultPlace(page), { whole: false, scrolled: 0 });
+
+  await generateInPlace(page);
+  await assertView(page, { foot: 'Done \u2713' });
+  await resultShowsWhole(page);
+});

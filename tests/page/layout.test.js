@@ -24,6 +24,12 @@ const line = (name) => `1px solid ${rgb(name)}`;
 const FONT = '-apple-system, BlinkMacSystemFont, "Segoe UI", system-ui, sans-serif';
 const FOOTER = 'Hi-Fi Cloning \u00b7 steps=15 \u00b7 cfg=2.0 \u00b7 denoise \u00b7 retry_badcase \u00b7 normalize';
 
+// In the window the shell draws its buttons over the top bar's left end (shell/src/gtk/gtk_title_bar.cpp), on a
+// backdrop of the bar's colour that hides the page beneath: a strip 8 px of padding, three buttons of 26 px
+// (2 px margins around 3 px of padding around a 16 px icon) and 4 px of padding wide, and 9 + 22 + 9 px high,
+// from the page's top-left corner.
+const WINDOW_BUTTONS = { left: 0, top: 0, right: 8 + 3 * 26 + 4, bottom: 9 + 22 + 9 };
+
 /** Computed values of the listed properties of the first element matching each selector. */
 function computed(page, table) {
   return page.evaluate((rows) => {
@@ -147,10 +153,10 @@ test('components have their sizes, colours and fonts', async () => {
   await assertComputed(page, [
     ['body', { 'font-family': FONT, 'font-size': '13px', color: rgb('--text'), 'background-color': rgb('--bg') }],
     ['.bar', { padding: '10px 20px', 'border-bottom': line('--border'), 'background-color': rgb('--surface'), gap: '8px', 'align-items': 'center' }],
-    ['.dot', { width: '6px', height: '6px', 'border-radius': '50%', 'background-color': rgb('--err'), 'box-shadow': 'none' }],
+    ['.dot', { width: '8px', height: '8px', 'border-radius': '50%', 'background-color': rgb('--err'), 'box-shadow': 'none' }],
     ['.title', { 'font-size': '13px', 'font-weight': '700', 'letter-spacing': '-0.3px', color: rgb('--text') }],
     ['.title span', { color: rgb('--accent') }],
-    ['.status', { 'font-size': '10px', color: rgb('--muted'), 'margin-left': '4px' }],
+    ['.status', { 'font-size': '12px', 'font-weight': '500', color: rgb('--text'), 'margin-left': '4px' }],
     ['#apiUrl', { width: '180px', padding: '3px 8px', 'border-radius': '5px', border: line('--border'), 'outline-style': 'none', 'font-size': '11px', 'background-color': rgb('--bg'), color: rgb('--text') }],
     ['.bar button', { padding: '3px 10px', 'border-radius': '5px', 'border-style': 'none', cursor: 'pointer', 'font-size': '11px', 'background-color': rgb('--border'), color: rgb('--muted') }],
     ['.content', { 'max-width': '560px', padding: '40px 20px 20px', 'overflow-y': 'auto', 'flex-direction': 'column', 'align-items': 'center', gap: '20px' }],
@@ -318,12 +324,13 @@ for (const [name, viewport, expected] of GEOMETRY) {
     assert.deepEqual([boxes.bar.top, boxes.bar.left, boxes.bar.width], [0, 0, viewport.width]);
     assert.deepEqual([boxes.foot.bottom, boxes.foot.width], [viewport.height, viewport.width]);
     if (expected.barFits) {
-      assert.equal(boxes.barChildren[0].left, 20, 'the dot starts 20 px from the left edge');
+      const [dot, title, status] = boxes.barChildren;
+      assert.equal(title.left, 20, 'the brand starts 20 px from the left edge');
       assert.equal(boxes.barChildren.at(-1).right, viewport.width - 20, 'Connect ends 20 px from the right edge');
       for (const child of boxes.barChildren) assert.ok(Math.abs(child.middle - boxes.bar.middle) <= 1, 'bar items centred');
-      const [dot, title, status] = boxes.barChildren;
-      assert.equal(title.left - dot.right, 8);
-      assert.equal(status.left - title.right, 12);
+      assert.equal(dot.left, WINDOW_BUTTONS.right + 10, 'the dot follows the strip of the window buttons');
+      assert.ok(dot.left - title.right >= 8, 'the dot follows the brand');
+      assert.equal(status.left - dot.right, 12);
     }
     assert.deepEqual([boxes.column.left, boxes.column.width], expected.column);
     assert.equal(boxes.children[0].top, boxes.bar.bottom + 40);
@@ -331,6 +338,102 @@ for (const [name, viewport, expected] of GEOMETRY) {
       assert.deepEqual([child.left, child.width], expected.child, `content child ${i}`);
       if (i > 0) assert.equal(child.top - boxes.children[i - 1].bottom, 20, `gap before content child ${i}`);
     }
+  });
+}
+
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+// Each state of the connection, reached from a page whose load-time check failed.
+const CONNECTION_STATES = [
+  ['Disconnected', (viewport) => suite.open({ viewport, javaScriptEnabled: false })],
+  ['Failed', (viewport) => suite.open({ viewport })],
+  ['Connecting\u2026', async (viewport) => {
+    const [page, server] = await Promise.all([suite.open({ viewport }), suite.speechServer()]);
+    server.defer('GET', '/health');
+    await page.fill('#apiUrl', server.url);
+    await page.click('.bar button');
+    return page;
+  }],
+  ['Connected', async (viewport) => (await suite.openConnected({ viewport })).page],
+  ['Connected \u00b7 ASR missing', async (viewport) => {
+    const [page, server] = await Promise.all([suite.open({ viewport }), suite.speechServer()]);
+    server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+    await page.fill('#apiUrl', server.url);
+    await page.click('.bar button');
+    await waitForText(page, 'status', 'Connected \u00b7 ASR missing');
+    return page;
+  }],
+];
+
+/** The dot's and the status line's boxes, and what the page shows at the dot's centre. */
+function connectionState(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const { left, right, top, bottom } = element.getBoundingClientRect();
+      return { left, right, top, bottom };
+    };
+    const dot = document.getElementById('dot');
+    const dotBox = box(dot);
+    const atCentre = document.elementFromPoint((dotBox.left + dotBox.right) / 2, (dotBox.top + dotBox.bottom) / 2);
+    return { dot: dotBox, status: box(document.getElementById('status')), text: document.getElementById('status').textContent,
+             bar: box(document.querySelector('.bar')), dotShown: atCentre === dot };
+  });
+}
+
+for (const viewport of [{ width: 920, height: 700 }, { width: 700, height: 500 }]) {
+  for (const [name, reach] of CONNECTION_STATES) {
+    test(`${name}: the dot and the status line lie beside the window buttons in a ${viewport.width} px window`, async () => {
+      const page = await reach(viewport);
+      const state = await connectionState(page);
+      assert.equal(state.text, name);
+      assert.ok(!overlaps(state.dot, WINDOW_BUTTONS), `the dot ${JSON.stringify(state.dot)} is under the window buttons`);
+      assert.ok(state.dot.left >= WINDOW_BUTTONS.right + 6, 'the dot stands clear of the window buttons');
+      assert.ok(state.status.left > state.dot.right, 'the status line follows the dot');
+      assert.ok(!overlaps(state.status, WINDOW_BUTTONS), 'the status line is under the window buttons');
+      assert.ok(state.dot.right - state.dot.left >= 8 && state.dot.bottom - state.dot.top >= 8, 'the dot is big enough to see');
+      assert.ok(state.dot.top > state.bar.top && state.dot.bottom < state.bar.bottom, 'the dot lies inside the top bar');
+      assert.equal(state.dotShown, true, 'nothing of the page covers the dot');
+    });
+  }
+}
+
+/** WCAG 2 contrast ratio of two computed colours ("rgb(…)" or opaque "rgba(…)"). */
+function contrastRatio(foreground, background) {
+  const luminance = (colour) => {
+    const [r, g, b] = colour.match(/[\d.]+/g).slice(0, 3).map((value) => {
+      const channel = Number(value) / 255;
+      return channel <= 0.04045 ? channel / 12.92 : ((channel + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [lighter, darker] = [luminance(foreground), luminance(background)].sort((a, b) => b - a);
+  return (lighter + 0.05) / (darker + 0.05);
+}
+
+test('contrast ratios of the reference colours', () => {
+  assert.equal(contrastRatio('rgb(255, 255, 255)', 'rgb(0, 0, 0)').toFixed(2), '21.00');
+  assert.equal(contrastRatio('rgb(0, 0, 0)', 'rgb(255, 255, 255)').toFixed(2), '21.00');
+  assert.equal(contrastRatio('rgb(118, 118, 118)', 'rgb(255, 255, 255)').toFixed(2), '4.54');
+  assert.ok(contrastRatio(rgb('--muted'), rgb('--surface')) < 4.5, 'the muted grey is too dim for text');
+});
+
+for (const [name, reach] of CONNECTION_STATES) {
+  test(`${name}: the status line reads at a contrast of at least 4.5:1, at 12 px or more`, async () => {
+    const page = await reach();
+    const look = await page.$eval('#status', (status) => {
+      const style = getComputedStyle(status);
+      // The colour that shows behind it: its own background or the nearest opaque one around it.
+      let behind = status;
+      while (getComputedStyle(behind).backgroundColor === 'rgba(0, 0, 0, 0)') behind = behind.parentElement;
+      return { text: status.textContent, colour: style.color, opacity: style.opacity, size: parseFloat(style.fontSize),
+               background: getComputedStyle(behind).backgroundColor };
+    });
+    assert.equal(look.text, name);
+    assert.equal(look.opacity, '1');
+    assert.ok(!look.colour.startsWith('rgba'), `an opaque text colour: ${look.colour}`);
+    const ratio = contrastRatio(look.colour, look.background);
+    assert.ok(ratio >= 4.5, `contrast ${ratio.toFixed(2)}:1 of ${look.colour} on ${look.background}`);
+    assert.ok(look.size >= 12, `${look.size} px`);
   });
 }
 

@@ -218,3 +218,19 @@ test('without a microphone the record control says so in the footer line and cha
   assert.equal(after.foot, 'No microphone is available to record a reference');
   assert.deepEqual(after, { ...before, foot: after.foot });
 });
+
+test('without transcription, a finished recording replaces the recording prompt with its own name', async () => {
+  const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
+  server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+  await page.fill('#apiUrl', server.url);
+  await page.click('.bar button');
+  await waitForText(page, 'status', 'Connected \u00b7 ASR missing');
+  await allowMicrophone(page, true);
+  await page.click('#recBtn');
+  await waitForText(page, 'foot', 'Recording \u2014 press Stop recording when done (30 s at most)');
+  await page.waitForTimeout(500);
+  await page.click('#recBtn');
+  await waitForPill(page, 'Recording 1.wav');
+  await waitForText(page, 'foot', 'Reference \u201cRecording 1.wav\u201d loaded');
+  assert.equal(server.requestsTo('POST', '/v1/transcribe').length, 0);
+});

@@ -5,8 +5,10 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
+const { makeWav } = require('../support/fake-speech-server');
 const {
   pageSuite,
+  connectTo,
   clickConnect,
   settled,
   audioFile,
@@ -65,7 +67,7 @@ test('a drag over the zone marks it and takes the drop; leaving or a drop withou
   const { page, server } = await suite.openConnected();
   const drag = (type) =>
     page.evaluate((eventType) => {
-      // The invisible picker is what lies under the pointer; the zone hears the event as it bubbles.
+      // Dispatched on the invisible picker inside the zone; the zone hears the event as it bubbles.
       const event = new DragEvent(eventType, { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() });
       document.getElementById('fileInput').dispatchEvent(event);
       return { taken: event.defaultPrevented, zone: document.getElementById('dropZone').className };
@@ -136,7 +138,7 @@ test('the remove button clears the reference without opening the chooser, and th
     transcript: '',
     placeholder: 'Waiting for reference audio\u2026',
     generateEnabled: false,
-    foot: 'Transcript ready \u00b7 detected: en \u00b7 edit if needed',
+    foot: 'Reference removed',
   });
   assert.deepEqual((await emptyLook(page)).map(([, text]) => text), EMPTY_LOOK);
   assert.equal(await page.$eval('#fileInput', (picker) => picker.files.length), 0);
@@ -213,4 +215,253 @@ test('a file that cannot be read changes nothing', async () => {
     foot: 'Transcript ready \u00b7 detected: en \u00b7 edit if needed',
   });
   assert.equal(server.requestsTo('POST', '/v1/transcribe').length, 1);
+});
+
+/**
+ * The spots of a grid over the drop zone where the page would show a tooltip of its own: where the element
+ * under the pointer is a file picker (whose tooltip names its file, or says there is none), or where it or an
+ * element around it has a title. Each spot's element must lie in the zone.
+ */
+function tooltipSpots(page) {
+  return page.evaluate(() => {
+    const zone = document.getElementById('dropZone');
+    const box = zone.getBoundingClientRect();
+    const spots = [];
+    for (let column = 0; column <= 24; column++) {
+      for (let row = 0; row <= 8; row++) {
+        // Inside the rounded corners.
+        const [x, y] = [box.left + 6 + ((box.width - 12) * column) / 24, box.top + 6 + ((box.height - 12) * row) / 8];
+        const hit = document.elementFromPoint(x, y);
+        if (!zone.contains(hit)) throw new Error(`the zone is not under ${x}, ${y}`);
+        for (let element = hit; element; element = element.parentElement) {
+          if (element.matches('input[type=file]') || element.title) {
+            spots.push({ x, y, element: element.id || element.className, title: element.title });
+            break;
+          }
+        }
+      }
+    }
+    return spots;
+  });
+}
+
+const TOOLTIP_STAGES = [
+  ['before any file', async () => {}],
+  ['with a file loaded', (page) => pickFile(page, audioFile(Buffer.from('one'), 'one.wav')).then(() => waitForPill(page, 'one.wav'))],
+  ['with a second file dropped', (page) => dropFiles(page, [audioFile(Buffer.from('two'), 'two.wav')]).then(() => waitForPill(page, 'two.wav'))],
+  ['after the reference is cleared', (page) => page.click('.x')],
+];
+
+test('no tooltip of the file picker shows over the drop zone, before or after a file is loaded', async () => {
+  const { page } = await suite.openConnected();
+  for (const [stage, reach] of TOOLTIP_STAGES) {
+    await reach(page);
+    assert.deepEqual(await tooltipSpots(page), [], stage);
+  }
+});
+
+test('a click anywhere in the zone, or Enter or Space on the focused picker, opens one chooser', async () => {
+  const { page } = await suite.openConnected();
+  let choosers = 0;
+  page.on('filechooser', () => choosers++);
+  const opens = async (what, act) => {
+    const before = choosers;
+    await Promise.all([page.waitForEvent('filechooser'), act()]);
+    await page.evaluate(() => new Promise(requestAnimationFrame));
+    assert.equal(choosers - before, 1, what);
+  };
+  await opens('the hint', () => page.click('.drop-hint'));
+  await opens('the zone\u2019s corner', () => page.click('#dropZone', { position: { x: 4, y: 4 } }));
+  await pickFile(page, audioFile(Buffer.from('x'), 'voice.wav'));
+  await waitForPill(page, 'voice.wav');
+  await opens('the file name in the pill', () => page.click('.pill span'));
+  await page.focus('#fileInput');
+  await opens('Enter on the picker', () => page.keyboard.press('Enter'));
+  await opens('Space on the picker', () => page.keyboard.press('Space'));
+});
+
+const EMPTY_MESSAGE = '\u201cempty.wav\u201d is empty \u2014 choose a recording with sound';
+const EMPTY_FILE = audioFile(Buffer.alloc(0), 'empty.wav');
+
+test('an empty file is named in the footer line, and what the user typed stays', async () => {
+  const cases = [
+    ['as the first reference, not connected', () => suite.open(), {}],
+    ['as the first reference, with transcription', async () => (await suite.openConnected()).page, {}],
+    ['after a transcribed reference', async () => {
+      const { page } = await suite.openConnected();
+      await pickFile(page, audioFile(Buffer.from('good'), 'good.wav'));
+      await waitForText(page, 'foot', 'Transcript ready \u00b7 detected: en \u00b7 edit if needed');
+      return page;
+    }, { transcript: 'Hello from the reference recording.' }],
+  ];
+  for (const [name, open, kept] of cases) {
+    const page = await open();
+    await page.fill('#text', 'typed text');
+    await pickFile(page, EMPTY_FILE);
+    await waitForText(page, 'foot', EMPTY_MESSAGE);
+    await assertView(
+      page,
+      { pill: 'empty.wav', transcribing: false, transcriptEnabled: true, generateEnabled: false, transcript: '', ...kept },
+      name,
+    );
+    assert.equal(await page.isHidden('#wave'), true, `${name}: no waveform`);
+    assert.equal(await page.inputValue('#text'), 'typed text', name);
+  }
+});
+
+test('an empty file that replaces one being transcribed keeps its word in the footer line', async () => {
+  for (const late of [{ json: { text: 'late words', language: 'en' } }, { status: 500, json: { detail: 'model crashed' } }]) {
+    const { page, server } = await suite.openConnected();
+    const answer = server.defer('POST', '/v1/transcribe');
+    await pickFile(page, audioFile(Buffer.from('voice'), 'voice.wav'));
+    await answer.received;
+    await pickFile(page, EMPTY_FILE);
+    await waitForText(page, 'foot', EMPTY_MESSAGE);
+    answer.send(late);
+    await page.waitForFunction(() => !document.getElementById('transcript').disabled);
+    await assertView(page, { pill: 'empty.wav', transcript: '', transcribing: false, foot: EMPTY_MESSAGE, generateEnabled: false });
+    assert.equal(server.requestsTo('POST', '/v1/transcribe').length, 1);
+  }
+});
+
+/** Counts the page's audio decodings that have ended, well or not (see countJsonReads for why this is enough). */
+async function countDecodings(page) {
+  await page.evaluate(() => {
+    window.decodings = 0;
+    const decode = BaseAudioContext.prototype.decodeAudioData;
+    BaseAudioContext.prototype.decodeAudioData = function countedDecode(...args) {
+      return decode.apply(this, args).finally(() => window.decodings++);
+    };
+  });
+}
+
+test('without transcription, a file the page cannot play is loaded with a word in the footer line', async () => {
+  const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
+  server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+  await page.fill('#apiUrl', server.url);
+  await page.click('.bar button');
+  await waitForText(page, 'foot', 'Ready \u2014 install faster-whisper for Hi-Fi');
+  await countDecodings(page);
+
+  await pickFile(page, audioFile(Buffer.from('plain words, no sound'), 'notes.txt', 'text/plain'));
+  await waitForText(page, 'foot', 'Cannot play \u201cnotes.txt\u201d as audio \u2014 the speech server may refuse it');
+  await assertView(page, { pill: 'notes.txt', transcribing: false });
+  assert.equal(await page.isHidden('#wave'), true);
+
+  // A file it can play replaces that word, and shows its waveform.
+  await pickFile(page, audioFile(makeWav(), 'tone.wav'));
+  await page.waitForSelector('#wave', { state: 'visible' });
+  await page.waitForFunction(() => window.decodings === 2);
+  await assertView(page, { pill: 'tone.wav', foot: 'Reference \u201ctone.wav\u201d loaded' });
+  assert.equal(server.requestsTo('POST', '/v1/transcribe').length, 0);
+});
+
+test('with transcription, the server\u2019s answer speaks for a file the page cannot play', async () => {
+  const { page, server } = await suite.openConnected();
+  await countDecodings(page);
+  const answer = server.defer('POST', '/v1/transcribe');
+  await pickFile(page, audioFile(Buffer.from('plain words'), 'notes.txt', 'text/plain'));
+  await answer.received;
+  await page.waitForFunction(() => window.decodings === 1);
+  await assertView(page, { foot: 'Transcribing reference audio\u2026' });
+  answer.send({ status: 422, json: { detail: 'Cannot decode the audio: not a known format' } });
+  await waitForText(page, 'foot', 'ASR error: Cannot decode the audio: not a known format');
+  await assertView(page, { placeholder: 'Transcription failed \u2014 type transcript manually', transcriptEnabled: true });
+});
+
+const READY = 'Transcript ready \u00b7 detected: en \u00b7 edit if needed';
+const NEXT_LOADED = 'Reference \u201cnext.wav\u201d loaded';
+
+// Ways to a footer message about the reference, on a server that can transcribe or not. A way may give back
+// what ends it later (the answer of a transcription still running).
+const SAY_ABOUT_A_REFERENCE = {
+  'a transcript ready': async (page) => {
+    await pickFile(page, audioFile(Buffer.from('voice'), 'voice.wav'));
+    await waitForText(page, 'foot', READY);
+  },
+  'a transcription failure': async (page, server) => {
+    server.answer('POST', '/v1/transcribe', { status: 500, json: { detail: 'model crashed' } });
+    await pickFile(page, audioFile(Buffer.from('voice'), 'voice.wav'));
+    await waitForText(page, 'foot', 'ASR error: model crashed');
+  },
+  'a running transcription': async (page, server) => {
+    const held = server.defer('POST', '/v1/transcribe');
+    await pickFile(page, audioFile(Buffer.from('voice'), 'voice.wav'));
+    await held.received;
+    return () => held.send({ json: { text: 'late words', language: 'en' } });
+  },
+  'a transcript that came after a check found no transcription': async (page, server) => {
+    const held = server.defer('POST', '/v1/transcribe');
+    await pickFile(page, audioFile(Buffer.from('voice'), 'voice.wav'));
+    await held.received;
+    server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+    await clickConnect(page);
+    await settled(page);
+    held.send({ json: { text: 'late words', language: 'en' } });
+    await waitForText(page, 'foot', READY);
+  },
+  'an empty file': async (page) => {
+    await pickFile(page, EMPTY_FILE);
+    await waitForText(page, 'foot', EMPTY_MESSAGE);
+  },
+  'a file the page cannot play': async (page) => {
+    await pickFile(page, audioFile(Buffer.from('plain words'), 'notes.txt', 'text/plain'));
+    await waitForText(page, 'foot', 'Cannot play \u201cnotes.txt\u201d as audio \u2014 the speech server may refuse it');
+  },
+  'a removed reference': async (page) => {
+    await pickFile(page, EMPTY_FILE);
+    await waitForText(page, 'foot', EMPTY_MESSAGE);
+    await page.click('.x');
+    await waitForText(page, 'foot', 'Reference removed');
+  },
+};
+
+const TAKE_AWAY = {
+  clear: (page) => page.click('.x'),
+  replace: async (page) => {
+    await pickFile(page, audioFile(makeWav(), 'next.wav'));
+    await waitForPill(page, 'next.wav');
+    await page.waitForSelector('#wave', { state: 'visible' }); // its decoding has ended
+  },
+};
+
+// What the footer line says once the reference its message was about has gone.
+const GONE_REFERENCE = [
+  ['a transcript ready', { asr: true }, 'clear', 'Reference removed'],
+  ['a transcription failure', { asr: true }, 'clear', 'Reference removed'],
+  ['a running transcription', { asr: true }, 'clear', 'Reference removed'],
+  ['an empty file', { asr: true }, 'clear', 'Reference removed'],
+  ['a file the page cannot play', { asr: false }, 'clear', 'Reference removed'],
+  ['a transcript ready', { asr: true }, 'replace', 'Transcribing reference audio\u2026'],
+  ['a transcript that came after a check found no transcription', { asr: true }, 'replace', NEXT_LOADED],
+  ['an empty file', { asr: false }, 'replace', NEXT_LOADED],
+  ['a file the page cannot play', { asr: false }, 'replace', NEXT_LOADED],
+  ['a removed reference', { asr: false }, 'replace', NEXT_LOADED],
+];
+
+for (const [said, { asr }, takeAway, expected] of GONE_REFERENCE) {
+  test(`the footer line drops ${said} once the reference goes (${takeAway}, ${asr ? 'with' : 'without'} transcription)`, async () => {
+    const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
+    if (!asr) server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+    await connectTo(page, server.url);
+    const finish = await SAY_ABOUT_A_REFERENCE[said](page, server);
+    server.defer('POST', '/v1/transcribe'); // a transcription of the next file, if one starts, stays running
+    await TAKE_AWAY[takeAway](page, server);
+    await assertView(page, { foot: expected });
+    if (finish) {
+      finish();
+      await page.waitForFunction(() => !document.getElementById('transcript').disabled);
+      await assertView(page, { foot: expected });
+    }
+  });
+}
+
+test('a clear leaves a footer message that is about no reference', async () => {
+  const { page } = await suite.openConnected();
+  await pickFile(page, audioFile(Buffer.from('voice'), 'voice.wav'));
+  await waitForText(page, 'foot', 'Transcript ready \u00b7 detected: en \u00b7 edit if needed');
+  await clickConnect(page);
+  await settled(page);
+  await page.click('.x');
+  await assertView(page, { pill: null, foot: 'Ready \u2014 Hi-Fi Cloning with ASR' });
 });

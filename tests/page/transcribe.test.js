@@ -126,7 +126,7 @@ test('an answer for a cleared reference is dropped', async () => {
     transcript: '',
     placeholder: 'Waiting for reference audio\u2026',
     transcribing: false,
-    foot: 'Transcribing reference audio\u2026',
+    foot: 'Reference removed',
   });
 });
 
