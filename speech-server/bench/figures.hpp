@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "service/server_options.hpp"
+
 namespace corvina::speech::bench {
 
 // CPU time of the calling thread: the engines do their work in the thread that calls them.
@@ -47,7 +49,8 @@ extern const std::vector<std::string> everyday_sentences;
 
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
 // own way) and prints a readable summary to standard error.
-nlohmann::json measure_recognition();
+// Both engines; the neural one with the options' model (--asr-model, --model-dir, --neural-threads).
+nlohmann::json measure_recognition(const std::filesystem::path& work_dir, const ServerOptions& options);
 // `only` keeps the references (voices for pace) whose name holds it; all when empty.
 nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only);
 nlohmann::json measure_pace(const std::string& only);

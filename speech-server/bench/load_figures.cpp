@@ -3,10 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <limits>
 #include <thread>
 
 #include "figures.hpp"
+#include "http_exchange.hpp"
 #include "corvina/base64.hpp"
 #include "http/asio.hpp"
 #include "service/speech_server.hpp"
@@ -18,32 +18,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto load_duration = std::chrono::seconds(12);
 constexpr auto probe_interval = std::chrono::milliseconds(100);
-
-struct Reply {
-    int status = 0; // 0 when no answer came
-    bool retry_after = false;
-};
-
-// One request on a new connection, as the page sends it; failures come back as status 0.
-Reply exchange(int port, http::verb method, const char* path, const std::string& body) {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    ErrorCode error;
-    stream.connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)), error);
-    http::request<http::string_body> request(method, path, 11);
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-    if (!body.empty()) request.set(http::field::content_type, "application/json");
-    request.body() = body;
-    request.prepare_payload();
-    if (!error) http::write(stream, request, error);
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> response;
-    // Not boost::none, which Boost 1.74 takes as a limit below any Content-Length.
-    response.body_limit(std::numeric_limits<std::uint64_t>::max());
-    if (!error) http::read(stream, buffer, response, error);
-    if (error) return {};
-    return {int(response.get().result_int()), response.get().count(http::field::retry_after) > 0};
-}
 
 } // namespace
 

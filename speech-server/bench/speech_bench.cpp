@@ -3,7 +3,8 @@
 // (recognition, synthesis, health_under_load, pace, speakers) takes only those; without names all but pace,
 // a study of the base voices rather than a goal, and speakers, which needs ktuberling-data and takes long.
 // --only TEXT keeps the synthesis references, the pace section's voices and the judged people whose name (or,
-// for people, set: "tuning", "held-out") holds TEXT.
+// for people, set: "tuning", "held-out") holds TEXT. --asr-model, --model-dir and --neural-threads choose the
+// neural recogniser that the recognition section measures beside the classical one, as the server's options do.
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -31,9 +32,10 @@ void run_tool(const std::string& command_line) {
 int main(int argc, char** argv) {
     using namespace corvina::speech::bench;
     std::string only;
+    corvina::speech::ServerOptions engines;
     using Section = std::function<nlohmann::json(const std::filesystem::path&)>;
     const std::map<std::string_view, Section> sections{
-        {"recognition", [](const std::filesystem::path&) { return measure_recognition(); }},
+        {"recognition", [&engines](const std::filesystem::path& work_dir) { return measure_recognition(work_dir, engines); }},
         {"synthesis", [&only](const std::filesystem::path& work_dir) { return measure_synthesis(work_dir, only); }},
         {"health_under_load", &measure_health_under_load},
         {"pace", [&only](const std::filesystem::path&) { return measure_pace(only); }},
@@ -45,9 +47,13 @@ int main(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument == "--json") json_output = true;
         else if (argument == "--only" && i + 1 < argc) only = argv[++i];
+        else if (argument == "--asr-model" && i + 1 < argc) engines.asr_model = argv[++i];
+        else if (argument == "--model-dir" && i + 1 < argc) engines.model_dir = argv[++i];
+        else if (argument == "--neural-threads" && i + 1 < argc) engines.neural_threads = std::atoi(argv[++i]);
         else if (sections.contains(argument)) chosen.push_back(argument);
         else {
-            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [recognition|synthesis|health_under_load|pace|speakers]...\n";
+            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [--asr-model REPO] [--model-dir DIR] "
+                         "[--neural-threads N] [recognition|synthesis|health_under_load|pace|speakers]...\n";
             return 2;
         }
     }
