@@ -47,6 +47,8 @@ extern const std::vector<std::string> everyday_sentences;
 // Each section returns its figures as JSON (samples included, so that a caller can summarise them its
 // own way) and prints a readable summary to standard error.
 nlohmann::json measure_recognition();
+// Each Whisper model whose name holds `only` (all when empty), prepared by the model tool.
+nlohmann::json measure_whisper(const std::string& only);
 // `only` keeps the references (voices for pace) whose name holds it; all when empty.
 nlohmann::json measure_synthesis(const std::filesystem::path& work_dir, const std::string& only);
 nlohmann::json measure_pace(const std::string& only);

@@ -1,7 +1,8 @@
 // corvina-speech-bench: the speech server's figures. A readable report goes to standard error; with
 // --json the figures, samples included, go to standard output as one JSON object. Naming sections
-// (recognition, synthesis, health_under_load, pace, speakers) takes only those; without names all but pace,
-// a study of the base voices rather than a goal, and speakers, which needs ktuberling-data and takes long.
+// (recognition, synthesis, health_under_load, pace, speakers, whisper) takes only those; without names all but
+// pace, a study of the base voices rather than a goal, speakers, which needs ktuberling-data and takes long, and
+// whisper, which downloads its models on the first run (--only TEXT keeps the models whose name holds TEXT).
 // --only TEXT keeps the synthesis references, the pace section's voices and the judged people whose name (or,
 // for people, set: "tuning", "held-out") holds TEXT.
 #include <cstdlib>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
         {"health_under_load", &measure_health_under_load},
         {"pace", [&only](const std::filesystem::path&) { return measure_pace(only); }},
         {"speakers", [&only](const std::filesystem::path& work_dir) { return measure_speakers(work_dir, only); }},
+        {"whisper", [&only](const std::filesystem::path&) { return measure_whisper(only); }},
     };
     bool json_output = false;
     std::vector<std::string_view> chosen;
@@ -47,13 +49,13 @@ int main(int argc, char** argv) {
         else if (argument == "--only" && i + 1 < argc) only = argv[++i];
         else if (sections.contains(argument)) chosen.push_back(argument);
         else {
-            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [recognition|synthesis|health_under_load|pace|speakers]...\n";
+            std::cerr << "usage: corvina-speech-bench [--json] [--only TEXT] [recognition|synthesis|health_under_load|pace|speakers|whisper]...\n";
             return 2;
         }
     }
     if (chosen.empty())
         for (const auto& [name, section] : sections)
-            if (name != "pace" && name != "speakers") chosen.push_back(name);
+            if (name != "pace" && name != "speakers" && name != "whisper") chosen.push_back(name);
 
     std::string pattern = (std::filesystem::temp_directory_path() / "corvina-speech-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
