@@ -7,12 +7,16 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include "audio/audio_decoder.hpp"
+#include "corvina/base64.hpp"
 #include "engines/engine_choice.hpp"
 #include "engines/neural/whisper_recognizer.hpp"
 #include "support/fake_model_tool.hpp"
 #include "support/fixtures.hpp"
+#include "support/server_process.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -125,6 +129,33 @@ TEST_F(RealWhisperModel, HearsAudioLongerThanWhispersWindowPieceByPiece) {
     ASSERT_TRUE(heard) << heard.error().detail;
     EXPECT_GE(words_right(said, heard->text), 0.8) << "heard \"" << heard->text << "\"";
     EXPECT_GE(words_of(heard->text).size(), words_of(said).size() * 8 / 10) << "no piece was lost";
+}
+
+// The real server, as a user starts it (auto, the model tool beside it): /health answers while the model is
+// prepared, then Whisper transcribes.
+TEST(RealWhisperServer, AutoAnswersAtOnceThenTranscribesWithWhisper) {
+    if (!std::filesystem::exists(model_tool_python) || !std::filesystem::exists(model_tool_package))
+        GTEST_SKIP() << "the model tool is not installed: run scripts/install-deps neural";
+    testing::ServerProcess server({"--engine", "auto", "--asr-model", "openai/whisper-tiny", "--jobs", "1"});
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(120, 0);
+    const auto health = client.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    ASSERT_TRUE(server.wait_for_log("openai/whisper-tiny (neural): ready", std::chrono::minutes(8)));
+
+    const nlohmann::json ready = nlohmann::json::parse(client.Get("/health")->body);
+    EXPECT_EQ(ready["transcription"]["serving"], "neural") << ready;
+    const auto [recording, words] = read_speech().front();
+    const auto answer = client.Post("/v1/transcribe",
+                                    nlohmann::json{{"audio_base64", base64_encode(testing::read_bytes(recording))}}.dump(),
+                                    "application/json");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200) << answer->body;
+    const auto heard = nlohmann::json::parse(answer->body);
+    EXPECT_EQ(heard["engine"], "neural");
+    EXPECT_EQ(heard["language"], "en");
+    EXPECT_GE(words_right(words, heard["text"].get<std::string>()), 0.8) << heard;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "engines/neural/audio_pieces.hpp"
 #include "engines/neural/preparation_events.hpp"
 #include "engines/neural/whisper_recognizer.hpp"
+#include "service/service_health.hpp"
 
 namespace corvina::speech {
 namespace {
@@ -49,6 +50,40 @@ TEST(PreparationEvents, OddFieldsOfAKnownEventReadAsUnknown) {
     const auto failed = read_preparation_event(R"({"event":"error"})");
     ASSERT_TRUE(failed);
     EXPECT_EQ(std::get<PreparationFailed>(*failed).message, "the model tool failed without saying why");
+}
+
+TEST(ModelStates, ReadForAPersonWithTheirProgressInFittingUnits) {
+    struct Case {
+        EngineHealth health;
+        std::string text;
+    };
+    const auto loading = [](std::string stage, std::uint64_t done, std::uint64_t total) {
+        EngineHealth health = EngineHealth::loading("neural", "openai/whisper-base", std::move(stage));
+        health.progress.done = done;
+        health.progress.total = total;
+        return health;
+    };
+    for (const auto& [health, text] : std::vector<Case>{
+             {loading("download", 12000000, 145200000), "openai/whisper-base (neural): loading, download 12.0 of 145.2 MB"},
+             {loading("download", 800, 2100), "openai/whisper-base (neural): loading, download 0.8 of 2.1 kB"},
+             {loading("download", 3500000, 0), "openai/whisper-base (neural): loading, download 3.5 MB"},
+             {loading("convert", 1, 3), "openai/whisper-base (neural): loading, convert 1 of 3"},
+             {loading("prepare", 0, 0), "openai/whisper-base (neural): loading, prepare"},
+             {EngineHealth::ready("classical", "pocketsphinx en-us"), "pocketsphinx en-us (classical): ready"},
+             {EngineHealth::unavailable("neural", "openai/whisper-base", "no space left"),
+              "openai/whisper-base (neural): unavailable: no space left"},
+         }) {
+        EXPECT_EQ(describe(health), text);
+    }
+}
+
+TEST(ModelStates, AnUnavailableCapabilitySaysLoadingOrWhy) {
+    const CapabilityHealth loading{.engines = {EngineHealth::loading("neural", "openai/whisper-tiny", "convert")}};
+    EXPECT_EQ(unavailable_detail("Transcription", loading),
+              "Transcription is not available yet: openai/whisper-tiny (neural) is loading, convert");
+    const CapabilityHealth failed{.engines = {EngineHealth::unavailable("neural", "openai/whisper-tiny", "disk full"),
+                                              EngineHealth::unavailable("classical", "pocketsphinx en-us", "no model")}};
+    EXPECT_EQ(unavailable_detail("Transcription", failed), "Transcription is unavailable: disk full");
 }
 
 TEST(WhisperLanguage, SherpasTagBecomesTheCode) {

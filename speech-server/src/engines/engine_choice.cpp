@@ -29,10 +29,13 @@ std::unique_ptr<SpeechService> neural(const ServerOptions& options, int heavy_jo
 } // namespace
 
 std::filesystem::path default_model_tool() {
+    constexpr const char* name = "corvina-prepare-model";
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "corvina-prepare-model";
-    return executable.parent_path() / "corvina-prepare-model";
+    if (error) return name;
+    const auto beside = executable.parent_path() / name;
+    const auto installed = executable.parent_path().parent_path() / "lib" / "corvina" / name;
+    return std::filesystem::exists(beside, error) || !std::filesystem::exists(installed, error) ? beside : installed;
 }
 
 std::unique_ptr<SpeechService> choose_engines(const ServerOptions& options, int heavy_jobs, EngineLog log,

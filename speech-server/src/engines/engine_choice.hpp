@@ -16,7 +16,8 @@ namespace corvina::speech {
 using EngineLog = std::function<void(const std::string&)>;
 
 // The model tool: "corvina-prepare-model" next to this executable (the build writes one that runs the
-// tool from the source tree with the project's Python environment).
+// tool from the source tree with the project's Python environment), else in Corvina's private folder
+// <prefix>/lib/corvina beside the installed program's <prefix>/bin.
 std::filesystem::path default_model_tool();
 
 // `heavy_jobs` bounds the recognisers that decode at once, and so the memory they hold.

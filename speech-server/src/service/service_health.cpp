@@ -1,26 +1,29 @@
 #include "service/service_health.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace corvina::speech {
 namespace {
 
-std::string megabytes(std::uint64_t bytes) {
+// Bytes in MB, or in kB for a small file, with one decimal.
+std::string in_unit(std::uint64_t bytes, bool kilobytes) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", double(bytes) / 1e6);
+    std::snprintf(text, sizeof text, "%.1f", double(bytes) / (kilobytes ? 1e3 : 1e6));
     return text;
 }
 
 std::string progress_text(const LoadProgress& progress) {
     std::string text = progress.stage.empty() ? std::string("starting") : progress.stage;
-    const bool bytes = progress.stage == "download";
-    const auto amount = [bytes](std::uint64_t count) { return bytes ? megabytes(count) : std::to_string(count); };
-    if (progress.total > 0) {
-        text += " " + amount(progress.done) + " of " + amount(progress.total) + (bytes ? " MB" : "");
-    } else if (progress.done > 0) {
-        text += " " + amount(progress.done) + (bytes ? " MB" : "");
+    if (progress.done == 0 && progress.total == 0) return text;
+    if (progress.stage != "download") {
+        text += " " + std::to_string(progress.done);
+        return progress.total > 0 ? text + " of " + std::to_string(progress.total) : text;
     }
-    return text;
+    const bool kilobytes = std::max(progress.done, progress.total) < 1000000;
+    const char* unit = kilobytes ? " kB" : " MB";
+    text += " " + in_unit(progress.done, kilobytes);
+    return (progress.total > 0 ? text + " of " + in_unit(progress.total, kilobytes) : text) + unit;
 }
 
 } // namespace

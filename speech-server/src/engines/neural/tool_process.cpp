@@ -147,15 +147,20 @@ ToolOutcome ToolProcess::run(const std::vector<std::string>& command, const Line
     outcome.started = got == 0; // the pipe closed on a successful exec
 
     if (outcome.started) read_until_closed(output.read, errors.read, on_line, outcome.error_output);
-    int wait_status = 0;
-    pid_t waited = -1;
-    do {
-        waited = waitpid(m_child, &wait_status, 0);
-    } while (waited < 0 && errno == EINTR);
+    // The child is forgotten before it is reaped, so that stop() never signals a process that took its number.
+    const pid_t child = m_child;
+    siginfo_t ended{};
+    while (waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     {
         std::lock_guard lock(m_mutex);
         m_child = -1;
     }
+    int wait_status = 0;
+    pid_t waited = -1;
+    do {
+        waited = waitpid(child, &wait_status, 0);
+    } while (waited < 0 && errno == EINTR);
     if (!outcome.started) {
         outcome.failure = std::string("cannot run ") + command.front() + ": " + std::strerror(exec_error);
     } else if (waited > 0 && WIFEXITED(wait_status)) {
