@@ -25,7 +25,7 @@ TEST(ServerOptions, ReadsEveryOption) {
                                "http://localhost:3000", "--allow-origin", "https://app.example", "--pocketsphinx-model", "/m",
                                "--jobs", "4", "--allow-host", "speech.lan", "--allow-host", "box.local",
                                "--client-timeout", "7", "--engine", "neural", "--asr-model", "openai/whisper-tiny",
-                               "--model-dir", "/prepared", "--neural-threads", "3"});
+                               "--model-dir", "/prepared", "--neural-threads", "3", "--neural-jobs", "5"});
     ASSERT_TRUE(parsed) << parsed.error();
     const auto& options = std::get<ServerOptions>(*parsed);
     EXPECT_EQ(options.host, "0.0.0.0");
@@ -41,16 +41,18 @@ TEST(ServerOptions, ReadsEveryOption) {
     EXPECT_EQ(options.asr_model, "openai/whisper-tiny");
     EXPECT_EQ(options.model_dir, "/prepared");
     EXPECT_EQ(options.neural_threads, 3);
+    EXPECT_EQ(options.neural_jobs, 5);
 }
 
-TEST(ServerOptions, EngineDefaultsToAutoWithWhisperBaseOnTwoThreads) {
+TEST(ServerOptions, EngineDefaultsToAutoWithWhisperSmallTwoAtOnceOnTwoThreads) {
     const auto parsed = parse({});
     ASSERT_TRUE(parsed);
     const auto& options = std::get<ServerOptions>(*parsed);
     EXPECT_EQ(options.engine, EngineChoice::Auto);
-    EXPECT_EQ(options.asr_model, "openai/whisper-base");
+    EXPECT_EQ(options.asr_model, "openai/whisper-small");
     EXPECT_TRUE(options.model_dir.empty());
     EXPECT_EQ(options.neural_threads, 2);
+    EXPECT_EQ(options.neural_jobs, 2);
 }
 
 TEST(ServerOptions, ReadsEachEngineByName) {
@@ -64,7 +66,7 @@ TEST(ServerOptions, ReadsEachEngineByName) {
 }
 
 TEST(ServerOptions, HelpListsTheEngineOptions) {
-    for (const char* flag : {"--engine NAME", "--asr-model REPO", "--model-dir DIR", "--neural-threads N",
+    for (const char* flag : {"--engine NAME", "--asr-model REPO", "--model-dir DIR", "--neural-threads N", "--neural-jobs N",
                              "--pocketsphinx-model DIR", "--jobs N"}) {
         EXPECT_NE(help_text().find(std::string("  ") + flag + " "), std::string::npos) << flag;
     }
@@ -109,6 +111,7 @@ TEST(ServerOptions, RefusesBadValuesWithAMessageNamingTheOption) {
              {{"--asr-model", "-rf/x"}, "--asr-model needs a model hub repository"},
              {{"--model-dir", ""}, "--model-dir needs a folder"},
              {{"--neural-threads", "0"}, "--neural-threads"},
+             {{"--neural-jobs", "0"}, "--neural-jobs"},
          }) {
         const auto parsed = parse(arguments);
         ASSERT_FALSE(parsed) << message_part;

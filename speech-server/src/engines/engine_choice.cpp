@@ -1,5 +1,7 @@
 #include "engines/engine_choice.hpp"
 
+#include <algorithm>
+
 #include "engines/classical/classical_speech_service.hpp"
 #include "engines/fallback_speech_service.hpp"
 #include "engines/neural/neural_speech_service.hpp"
@@ -15,9 +17,12 @@ std::unique_ptr<SpeechService> classical(const ServerOptions& options, int heavy
 
 std::unique_ptr<SpeechService> neural(const ServerOptions& options, int heavy_jobs, EngineLog log,
                                       const std::filesystem::path& model_tool) {
-    TranscriberLoader load = [threads = options.neural_threads, heavy_jobs](const std::filesystem::path& dir)
+    // Each recogniser holds a copy of the model (whisper-small: about 0.7 GB, 1 GB while decoding), so the
+    // neural engine takes fewer at once than the server's job threads on a machine with many cores.
+    const int recognizers = std::min(heavy_jobs, options.neural_jobs);
+    TranscriberLoader load = [threads = options.neural_threads, recognizers](const std::filesystem::path& dir)
         -> Result<std::unique_ptr<NeuralTranscriber>> {
-        auto whisper = TRY(WhisperRecognizer::load({.model_dir = dir, .threads = threads, .max_recognizers = heavy_jobs}));
+        auto whisper = TRY(WhisperRecognizer::load({.model_dir = dir, .threads = threads, .max_recognizers = recognizers}));
         return std::unique_ptr<NeuralTranscriber>(std::move(whisper));
     };
     return std::make_unique<NeuralSpeechService>(

@@ -130,6 +130,15 @@ const std::array options_table{
            [](const ServerOptions& defaults) {
                return "runtime threads of one neural job (default " + std::to_string(defaults.neural_threads) + ")";
            }},
+    Option{"--neural-jobs", "N",
+           [](ServerOptions& options, std::string_view flag, std::string_view value) -> Result<void> {
+               options.neural_jobs = int(TRY(whole_number(flag, value, 1, 256)));
+               return {};
+           },
+           [](const ServerOptions& defaults) {
+               return "neural transcriptions at once, each holding its own copy of the\nmodel; more wait for one "
+                      "(default " + std::to_string(defaults.neural_jobs) + ", at most --jobs)";
+           }},
     Option{"--pocketsphinx-model", "DIR",
            [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
                options.pocketsphinx_model_dir = std::string(value);

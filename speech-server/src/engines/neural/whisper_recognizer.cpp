@@ -96,6 +96,10 @@ void WhisperRecognizer::release(const SherpaOnnxOfflineRecognizer* recognizer) {
     m_returned.notify_one();
 }
 
+// sherpa stops decoding at 6 tokens a second of audio, which cut off fast speech (an Italian prompt of 3 s
+// needs 17); Whisper's own limit of 224 tokens a piece still holds.
+constexpr const char* max_tokens_per_second = "15";
+
 SpeechResult<Heard> WhisperRecognizer::transcribe(std::span<const float> samples) {
     const SherpaOnnxOfflineRecognizer* recognizer = acquire();
     if (!recognizer) return Error{ErrorKind::Internal, "The Whisper recogniser could not be made"};
@@ -103,6 +107,7 @@ SpeechResult<Heard> WhisperRecognizer::transcribe(std::span<const float> samples
     for (const std::span<const float> piece : cut_into_pieces(samples, whisper_piece_limits(sample_rate))) {
         const std::unique_ptr<const SherpaOnnxOfflineStream, StreamDeleter> stream(SherpaOnnxCreateOfflineStream(recognizer));
         if (!stream) continue;
+        SherpaOnnxOfflineStreamSetOption(stream.get(), "max_tokens_per_second", max_tokens_per_second);
         SherpaOnnxAcceptWaveformOffline(stream.get(), sample_rate, piece.data(), int32_t(piece.size()));
         SherpaOnnxDecodeOfflineStream(recognizer, stream.get());
         const std::unique_ptr<const SherpaOnnxOfflineRecognizerResult, ResultDeleter> result(
