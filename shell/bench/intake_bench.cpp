@@ -39,7 +39,9 @@ zone.addEventListener('drop', (event) => {
   const file = event.dataTransfer.files[0];
   window.lastFile = file;
   const reader = new FileReader();
-  reader.onload = () => { document.title = `read ${reader.result.length - reader.result.indexOf(',') - 1} ${++reads}`; };
+  reader.onload = () => {
+    document.title = `read ${reader.result.length - reader.result.indexOf(',') - 1} ${++reads}`;
+  };
   reader.onerror = () => { document.title = `failed ${++reads}`; };
   reader.readAsDataURL(file);
 });

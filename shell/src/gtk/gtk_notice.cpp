@@ -21,7 +21,8 @@ Notice::Notice(GtkOverlay* overlay)
 
 void Notice::show(const std::string& text, NoticeKind kind) {
     m_action = nullptr;
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar), kind == NoticeKind::problem ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar),
+                                  kind == NoticeKind::problem ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
     gtk_widget_hide(m_button);
     // Plain text: a file name or an error message is never read as markup.
     gtk_label_set_text(GTK_LABEL(m_label), text.c_str());

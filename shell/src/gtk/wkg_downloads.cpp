@@ -79,7 +79,8 @@ gboolean Downloads::on_decide_destination(WebKitDownload* download, gchar* sugge
     const std::string suggested = suggested_name ? suggested_name : "";
     auto destination = free_destination(suggested);
     if (!destination) {
-        static_cast<Downloads*>(self)->m_notice.show(failed_download_notice(plain_file_name(suggested), destination.error()));
+        static_cast<Downloads*>(self)->m_notice.show(
+            failed_download_notice(plain_file_name(suggested), destination.error()));
         webkit_download_cancel(download);
         return TRUE;
     }
@@ -112,7 +113,9 @@ void Downloads::show_saved_file(const std::string& path) {
         saved_download_notice(name, folder), std::string(show_saved_file_label),
         [path, name, alive] {
             show_in_file_manager(path, [name, alive](const std::string& reason) {
-                if (const auto downloads = alive.lock()) (*downloads)->m_notice.show(unshown_download_notice(name, reason));
+                if (const auto downloads = alive.lock()) {
+                    (*downloads)->m_notice.show(unshown_download_notice(name, reason));
+                }
             });
         },
         NoticeKind::outcome);

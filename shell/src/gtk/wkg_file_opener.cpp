@@ -133,18 +133,20 @@ void FileOpener::page_gone() {
     m_hand_over.reset();
 }
 
-// Ahead of the view's own handler, which shows the file chooser: every other request goes on to it.
+// Ahead of the view's own handler, which shows the file chooser: every request but the delivery's goes on to it.
 gboolean FileOpener::on_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* request, gpointer self) {
     auto& opener = *static_cast<FileOpener*>(self);
-    const char* page = webkit_web_view_get_uri(view);
-    if (!opener.m_hand_over || !asks_for(request, opener.m_hand_over->ticket) || !page ||
-        !is_own_origin_address(page)) {
-        return FALSE;
-    }
+    if (!opener.m_hand_over || !asks_for(request, opener.m_hand_over->ticket)) return FALSE;
     const HandOver hand_over = std::move(*opener.m_hand_over);
     opener.m_hand_over.reset();
-    const gchar* files[] = {hand_over.path.c_str(), nullptr};
-    webkit_file_chooser_request_select_files(request, files);
+    // Only the own page gets the file; the delivery's script then reports that the file did not arrive.
+    const char* page = webkit_web_view_get_uri(view);
+    if (page && is_own_origin_address(page)) {
+        const gchar* files[] = {hand_over.path.c_str(), nullptr};
+        webkit_file_chooser_request_select_files(request, files);
+    } else {
+        webkit_file_chooser_request_cancel(request);
+    }
     return TRUE;
 }
 

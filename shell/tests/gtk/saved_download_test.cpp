@@ -211,8 +211,9 @@ SavedDownload::Running::Running()
                               R"(","backend":"test","device":"cpu","sample_rate":16000})"}}}) {
     auto environment = application_environment(display.name(), home.path());
     environment["DBUS_SESSION_BUS_ADDRESS"] = bus.address();
-    fs::create_directories(home.path() / "Saved audio");
-    write_text(home.path() / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + (home.path() / "Saved audio").string() + "\"\n");
+    const fs::path downloads = home.path() / "Saved audio";
+    fs::create_directories(downloads);
+    write_text(home.path() / "config" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"" + downloads.string() + "\"\n");
     install_folder_opener(home.path(), home.path() / "folder-opener.calls");
     session = std::make_unique<WebDriverSession>(automation_executable, environment);
     x11 = std::make_unique<X11Client>(display.name());
