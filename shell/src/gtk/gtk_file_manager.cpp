@@ -48,7 +48,7 @@ void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
         g_variant_unref(reply);
         return;
     }
-    GErrorPtr(raw_error).reset();  // no file manager on the bus: the folder's default program instead
+    const GErrorPtr no_file_manager(raw_error);  // none on the bus: the folder's default program instead
     open_folder(std::move(request));
 }
 
@@ -57,7 +57,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     GError* raw_error = nullptr;
     auto bus = adopt(g_bus_get_finish(result, &raw_error));
     if (!bus) {
-        GErrorPtr(raw_error).reset();  // no session bus
+        const GErrorPtr no_bus(raw_error);
         open_folder(std::move(request));
         return;
     }

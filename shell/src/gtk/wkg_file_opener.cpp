@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <random>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "core/own_origin.hpp"
