@@ -8,6 +8,7 @@ const path = require('node:path');
 const { measureStartup } = require('./startup');
 const { traceStartup, renderPhases } = require('./startup-trace');
 const { measureBridge } = require('./bridge');
+const { measureIntake } = require('./intake');
 const { measureEncoder, measureCommand, measurePageRequest, MEBIBYTE } = require('./core');
 const { measureSpeech } = require('./speech');
 const { Table } = require('./lib/table');
@@ -25,6 +26,7 @@ const binaries = {
   corvina: path.join(releaseDir, 'shell', 'corvina-ui'),
   automation: path.join(releaseDir, 'shell', 'corvina-ui-automation'),
   coreBench: path.join(releaseDir, 'shell', 'bench', 'corvina-core-bench'),
+  intakeBench: path.join(releaseDir, 'shell', 'bench', 'corvina-intake-bench'),
   speechBench: path.join(releaseDir, 'speech-server', 'bench', 'corvina-speech-bench'),
 };
 
@@ -35,6 +37,7 @@ const GOALS = {
   anonymousMemory: atMost(0.45, 'Chromium'),
   encoder: atLeast(0.3, 'memcpy'),
   command: atLeast(3.0, 'base64 -w0'),
+  intake: atMost(1.5, 'FileReader'),
   pageRequest: below(100, 'µs'),
 };
 
@@ -105,7 +108,15 @@ async function main() {
     table.add({ measure: '3 read_file_as_base64, 64 MiB file', subject: command, peer: gnu, goal: GOALS.command });
   });
 
-  // A figure without a goal: the page reads dropped files with the web platform's reader, and the bridge's
+  // A dropped or opened file goes to the page as the engine's own File of the file on disk, which the page reads
+  // once, with its own reader.
+  await section('4 30 MB file dropped or opened, read by the page', [GOALS.intake], async () => {
+    const { intake, fileReader } = measureIntake({ intakeBench: requireFile(binaries.intakeBench), rounds });
+    table.add({ measure: '4 30 MB file dropped or opened, read by the page', subject: intake, peer: fileReader,
+      goal: GOALS.intake });
+  });
+
+  // A figure without a goal: no file the user drops or opens takes this way (the row above), and the bridge's
   // answer crosses the engine's IPC as one string, which nothing on the shell's side removes.
   await section('4 30 MB file reaching the page', [], async () => {
     const { bridge, fileReader } = await measureBridge({ automationBinary: requireFile(binaries.automation), rounds });

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "corvina/base64.hpp"
 #include "os_error.hpp"
@@ -79,32 +80,51 @@ Result<std::string> encode_to_end(int descriptor, std::size_t reported_size) {
     }
 }
 
-Result<std::string> encode_regular_file(const std::string& path) {
+// The regular file at `path`, open for reading, with the size it reports; or the reason it cannot be read.
+struct OpenFile {
+    std::unique_ptr<FileDescriptor> file;
+    std::size_t size;
+};
+
+Result<OpenFile> open_regular_file(const std::string& path) {
     // Non-blocking, so opening a FIFO without a writer returns at once (it is refused below).
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) return os_error(errno);
+    auto file = std::make_unique<FileDescriptor>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file->get() < 0) return os_error(errno);
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) return os_error(errno);
+    if (::fstat(file->get(), &status) != 0) return os_error(errno);
     if (S_ISDIR(status.st_mode)) return os_error(EISDIR);  // what reading a directory reports
     if (!S_ISREG(status.st_mode)) return Error{std::string(not_regular_file_reason)};
     if (static_cast<std::uint64_t>(status.st_size) > max_readable_file_size) return too_large();
+    return OpenFile{std::move(file), static_cast<std::size_t>(status.st_size)};
+}
+
+Result<std::string> encode_regular_file(const std::string& path) {
+    const auto opened = TRY(open_regular_file(path));
     try {
-        return encode_to_end(file.get(), static_cast<std::size_t>(status.st_size));
+        return encode_to_end(opened.file->get(), opened.size);
     } catch (const std::bad_alloc&) {
         return Error{std::string(out_of_memory_reason)};
     }
 }
 
+Error<std::string> cannot_read(std::string_view path, std::string_view reason) {
+    return Error{"Cannot read " + std::string(path) + ": " + std::string(reason)};
+}
+
 } // namespace
 
 Result<std::string> read_file_as_base64(std::string_view path) {
-    const auto cannot_read = [&](std::string_view reason) {
-        return Error{"Cannot read " + std::string(path) + ": " + std::string(reason)};
-    };
-    if (path.find('\0') != std::string_view::npos) return cannot_read(nul_in_path_reason);
+    if (path.find('\0') != std::string_view::npos) return cannot_read(path, nul_in_path_reason);
     auto text = encode_regular_file(std::string(path));
-    if (!text) return cannot_read(text.error());
+    if (!text) return cannot_read(path, text.error());
     return text;
+}
+
+Result<void> check_file_readable(std::string_view path) {
+    if (path.find('\0') != std::string_view::npos) return cannot_read(path, nul_in_path_reason);
+    const auto opened = open_regular_file(std::string(path));
+    if (!opened) return cannot_read(path, opened.error());
+    return {};
 }
 
 } // namespace corvina

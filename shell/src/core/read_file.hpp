@@ -23,4 +23,8 @@ inline constexpr std::size_t read_chunk_size = std::size_t{3} << 16;
 // instead of blocking or never ending; a file that grows or shrinks while it is read is read to its end.
 Result<std::string> read_file_as_base64(std::string_view path);
 
+// Whether read_file_as_base64 would find a file it reads at `path`, without reading it: the same error text
+// when not. For a file the page is handed to read itself, so that what it cannot read is reported at once.
+Result<void> check_file_readable(std::string_view path);
+
 } // namespace corvina

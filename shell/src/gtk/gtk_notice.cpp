@@ -6,7 +6,6 @@ namespace corvina::gtk {
 
 Notice::Notice(GtkOverlay* overlay)
     : m_content(gtk_bin_get_child(GTK_BIN(overlay))), m_bar(gtk_info_bar_new()), m_label(gtk_label_new(nullptr)) {
-    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar), GTK_MESSAGE_ERROR);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(m_bar), TRUE);
     m_button = gtk_info_bar_add_button(GTK_INFO_BAR(m_bar), "", GTK_RESPONSE_ACCEPT);
     gtk_widget_set_no_show_all(m_button, TRUE);
@@ -20,8 +19,10 @@ Notice::Notice(GtkOverlay* overlay)
     gtk_overlay_add_overlay(overlay, m_bar);
 }
 
-void Notice::show(const std::string& text) {
+void Notice::show(const std::string& text, NoticeKind kind) {
     m_action = nullptr;
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(m_bar),
+                                  kind == NoticeKind::problem ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
     gtk_widget_hide(m_button);
     // Plain text: a file name or an error message is never read as markup.
     gtk_label_set_text(GTK_LABEL(m_label), text.c_str());
@@ -29,8 +30,8 @@ void Notice::show(const std::string& text) {
 }
 
 void Notice::show_with_action(const std::string& text, const std::string& button_label,
-                              std::function<void()> action) {
-    show(text);
+                              std::function<void()> action, NoticeKind kind) {
+    show(text, kind);
     m_action = std::move(action);
     gtk_button_set_label(GTK_BUTTON(m_button), button_label.c_str());
     gtk_widget_show(m_button);

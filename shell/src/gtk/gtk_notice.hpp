@@ -8,14 +8,20 @@
 
 namespace corvina::gtk {
 
+enum class NoticeKind {
+    problem,  // something failed or went wrong
+    outcome,  // what became of something the user did (where a download went)
+};
+
 // A one-line message over the bottom of the window, for what the page cannot report itself (a download the
-// shell failed to save, a page that stopped). The user dismisses it.
+// shell failed to save or where it saved one, a page that stopped). The user dismisses it.
 class Notice {
 public:
     explicit Notice(GtkOverlay* overlay);
-    void show(const std::string& text);
+    void show(const std::string& text, NoticeKind kind = NoticeKind::problem);
     // The same, with one button that runs `action` and closes the notice.
-    void show_with_action(const std::string& text, const std::string& button_label, std::function<void()> action);
+    void show_with_action(const std::string& text, const std::string& button_label, std::function<void()> action,
+                          NoticeKind kind = NoticeKind::problem);
 
 private:
     static void on_response(GtkInfoBar* bar, gint response, gpointer self);

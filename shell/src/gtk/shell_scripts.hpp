@@ -65,27 +65,34 @@ inline constexpr const char* drag_region_script = R"js(
 })();
 )js";
 
-// Hands the file at `path` to the page as a drop that carries it: on the drop zone for a file opened with
-// Corvina, on the element under the drop point for a file dropped on the window, so the page's own drop
-// handlers decide what becomes of it. The native commands read its name and bytes over the command bridge.
-// Run as a function body with the arguments `path`, `type` (the file's media type, or "") and `point` ({x, y}
-// of a drop, {} for an opened file), so the path is data and never part of the script's text. Always answers,
-// with {loaded: name}, or {failure: text} when the file cannot be read or the page does not take it; the page
-// is then left as it was. (No answer at all means the page went away before it answered.)
+// Hands a file to the page as a drop that carries it: on the drop zone for a file opened with Corvina, on the
+// element under the drop point for a file dropped on the window, so the page's own drop handlers decide what
+// becomes of it. The file reaches the page as the engine's own File of the file on disk, the kind a file
+// chooser gives: a file input of this world asks for a file, the shell answers that request alone with the
+// file (wkg_file_opener.*), and the page reads the bytes when it reads the file, in one step. The input is
+// never part of the document, so the page sees neither it nor its request.
+// Run as a function body with the arguments `ticket` (the one-time media type that marks the request as the
+// shell's) and `point` ({x, y} of a drop, {} for an opened file). The input asks at once, while the call
+// still counts as the user's action. Always answers, with {loaded: name}, or {failure: reason} when the page
+// does not take it; the page is then left as it was. (No answer at all means the page went away before it
+// answered.)
 // A reference that arrives while the page checks its connection to the speech server is not transcribed
 // (the page transcribes on load only once it is connected), so the drop waits for the check to end; the
 // page's checks end within seconds, and the wait is bounded in case one never does.
 inline constexpr const char* open_file_script = R"js(
 'use strict';
 const connectionCheckLimitMs = 15000;
-const ask = (cmd) => window.webkit.messageHandlers.corvina.postMessage({ cmd, args: { path } });
-let name;
-let base64;
-try {
-  [name, base64] = await Promise.all([ask('file_name'), ask('read_file_as_base64')]);
-} catch (error) {
-  return { failure: error.message };
-}
+const answerLimitMs = 10000;
+
+const handedOver = new Promise((resolve, reject) => {
+  const input = document.createElement('input');
+  input.type = 'file';
+  input.accept = ticket;
+  input.addEventListener('change', () => resolve(input.files[0]));
+  input.addEventListener('cancel', () => reject(new Error('the file was withdrawn')));
+  setTimeout(() => reject(new Error('the file did not arrive')), answerLimitMs);
+  input.click();
+});
 
 const connectionCheckEnded = () => {
   const status = document.getElementById('status');
@@ -103,18 +110,20 @@ const connectionCheckEnded = () => {
 };
 
 try {
+  const file = await handedOver;
+  if (!file) throw new Error('the file did not arrive');
   const dropped = 'x' in point;
   const target = dropped ? document.elementFromPoint(point.x, point.y) : document.getElementById('dropZone');
   if (!target) throw new Error(dropped ? 'nothing is under the drop point' : 'it has no drop zone');
   await connectionCheckEnded();
   const transfer = new DataTransfer();
-  transfer.items.add(new File([Uint8Array.fromBase64(base64)], name, { type }));
+  transfer.items.add(file);
   target.dispatchEvent(new DragEvent('drop', {
     bubbles: true, cancelable: true, composed: true, clientX: point.x, clientY: point.y, dataTransfer: transfer,
   }));
-  return { loaded: name };
+  return { loaded: file.name };
 } catch (error) {
-  return { failure: `Cannot open ${path}: the page did not take it (${error.message})` };
+  return { failure: `the page did not take it (${error.message})` };
 }
 )js";
 

@@ -7,7 +7,6 @@
 
 #include "core/command_bridge.hpp"
 #include "core/error_text.hpp"
-#include "shell_scripts.hpp"
 #include "wkg_handles.hpp"
 #include "wkg_script_messages.hpp"
 
@@ -66,11 +65,6 @@ Result<std::unique_ptr<CommandBridge>> CommandBridge::attach(WebKitWebView* view
     std::unique_ptr<CommandBridge> bridge(new CommandBridge(view, std::move(window_label), std::move(dispatcher)));
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     bridge->m_message = TRY(listen_for_script_messages(content, handler_name, nullptr, on_message, bridge.get()));
-    // The shell's own scripts call the same commands from their world; the one handler above hears them too.
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name,
-                                                                                shell_script_world)) {
-        return Error{std::string("cannot offer the command bridge to the shell's scripts")};
-    }
     return bridge;
 }
 

@@ -12,7 +12,7 @@ namespace corvina::gtk {
 
 // The command bridge: the page's `window.webkit.messageHandlers.corvina.postMessage({cmd, args})` resolves
 // with the command's JSON result or rejects with its error text. No script is injected for it. The shell's own
-// script world gets the same bridge, for the shell's scripts that act for the user (opening a file).
+// script world has no bridge: no script of the shell calls a command.
 class CommandBridge {
 public:
     static Result<std::unique_ptr<CommandBridge>> attach(WebKitWebView* view, std::string window_label,

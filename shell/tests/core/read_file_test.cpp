@@ -141,6 +141,18 @@ TEST_F(ReadFileAsBase64, ReportsWhyAFileCannotBeRead) {
         const auto text = read_file_as_base64(path);
         ASSERT_FALSE(text.has_value()) << path;
         EXPECT_EQ(text.error(), "Cannot read " + path + ": " + reason);
+        // The check before a file is handed to the page finds the same, without reading anything.
+        const auto checked = check_file_readable(path);
+        ASSERT_FALSE(checked.has_value()) << path;
+        EXPECT_EQ(checked.error(), "Cannot read " + path + ": " + reason);
+    }
+}
+
+TEST_F(ReadFileAsBase64, TheCheckPassesTheFilesThatAreRead) {
+    for (const auto& path : {write("empty.wav", ""), write("voice.wav", "RIFF"), std::string("/proc/self/status")}) {
+        const auto checked = check_file_readable(path);
+        EXPECT_TRUE(checked.has_value()) << path << ": " << checked.error();
+        EXPECT_TRUE(read_file_as_base64(path).has_value()) << path;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "automated_application.hpp"
+#include "core/app_config.hpp"
 #include "wait_until.hpp"
 
 namespace corvina::testing {
@@ -71,12 +72,28 @@ TEST(Downloads, StayInsideTheDownloadFolder) {
     EXPECT_FALSE(fs::exists(folder.parent_path().parent_path() / "escape.wav"));
 }
 
+// Where the window shows the page, from its configured inner size, whatever lies over the page.
+Rect configured_page(X11Client& x11, WindowId window) {
+    const Rect frame = x11.frame(window);
+    const int width = static_cast<int>(app_config.main_window.inner_size.width);
+    const int height = static_cast<int>(app_config.main_window.inner_size.height);
+    return {frame.x + (frame.width - width) / 2, frame.y + (frame.height - height) / 2, width, height};
+}
+
 // The page cannot know that saving failed, so the window says so over the bottom of the page, until the
 // user dismisses it.
 TEST(Downloads, ThatFailAreReportedInTheWindow) {
     auto& application = automated_application();
     auto& x11 = *application.x11;
     const fs::path folder = application.download_folder;
+    // The saves before left the notice that says where their file went; the user closes it first.
+    const Rect whole_page = configured_page(x11, application.window);
+    if (notice_shown(x11, whole_page)) {
+        x11.move_pointer(whole_page.x + whole_page.width - 24, whole_page.y + whole_page.height - 24);
+        x11.press_button();
+        x11.release_button();
+        ASSERT_TRUE(wait_until([&] { return !notice_shown(x11, whole_page); }, 10s)) << "the notice stayed";
+    }
     const auto page = wait_for_page(x11, application.window, 30s);
     ASSERT_TRUE(page);
     const Rect bottom{page->x, page->y + page->height - 40, page->width, 40};

@@ -167,6 +167,39 @@ void X11Client::request_close(WindowId window) {
     flush();
 }
 
+std::optional<std::string> X11Client::primary_selection(std::chrono::milliseconds timeout) {
+    // The owner answers a conversion request with the text in a property of the requesting window.
+    const Window requestor = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    const Atom property = XInternAtom(m_display, "CORVINA_TEST_SELECTION", False);
+    XConvertSelection(m_display, XA_PRIMARY, utf8, property, requestor, CurrentTime);
+    flush();
+    std::optional<std::string> text;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (XEvent event; std::chrono::steady_clock::now() < deadline;) {
+        if (!XCheckTypedWindowEvent(m_display, requestor, SelectionNotify, &event)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (event.xselection.property == None) break;  // nothing selected, or not as text
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, requestor, property, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                               &count, &remaining, &data) == Success &&
+            data && format == 8) {
+            text = std::string(reinterpret_cast<const char*>(data), count);
+        }
+        if (data) XFree(data);
+        break;
+    }
+    XDestroyWindow(m_display, requestor);
+    flush();
+    return text;
+}
+
 WindowId X11Client::focused_window() {
     Window focus = 0;
     int revert_to = 0;

@@ -90,6 +90,10 @@ public:
 
     Image capture(const Rect& area);
 
+    // The text of the primary selection (what the user last selected, anywhere on the display), as its owner
+    // hands it over; nothing when no one holds a selection or its owner does not answer within `timeout`.
+    std::optional<std::string> primary_selection(std::chrono::milliseconds timeout);
+
 private:
     std::optional<std::string> text_property(WindowId window, const char* name);
     std::vector<unsigned long> cardinal_property(WindowId window, const char* name);
