@@ -1,11 +1,13 @@
 // corvina-speech-server: offline transcription and voice-matched synthesis over HTTP for Corvina.
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <malloc.h>
 #include <iostream>
 #include <mutex>
 #include <thread>
 
+#include "engines/engine_choice.hpp"
 #include "service/speech_server.hpp"
 
 namespace {
@@ -72,6 +74,20 @@ int run(const ServerOptions& options) {
     return 0;
 }
 
+// The neural model made ready with the same progress lines as at a server's start, and nothing served:
+// what `scripts/run` does before the window opens.
+int prepare_models(ServerOptions options) {
+    options.engine = EngineChoice::Neural;
+    const auto service = choose_engines(options, 1, log_line);
+    service->start();
+    for (;;) {
+        if (service->transcription_available()) return 0;
+        const auto engines = service->health().transcription.engines;
+        if (engines.empty() || engines.front().state == ModelState::Unavailable) return exit_failure;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,5 +100,6 @@ int main(int argc, char** argv) {
         std::cout << help_text();
         return 0;
     }
+    if (const auto* prepare = std::get_if<PrepareModels>(&*command_line)) return prepare_models(prepare->options);
     return run(std::get<ServerOptions>(*command_line));
 }

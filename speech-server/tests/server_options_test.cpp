@@ -55,6 +55,15 @@ TEST(ServerOptions, EngineDefaultsToAutoWithWhisperSmallTwoAtOnceOnTwoThreads) {
     EXPECT_EQ(options.neural_jobs, 2);
 }
 
+TEST(ServerOptions, PrepareModelsKeepsTheOtherOptions) {
+    const auto parsed = parse({"--asr-model", "openai/whisper-tiny", "--prepare-models", "--model-dir", "/m"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    const auto* prepare = std::get_if<PrepareModels>(&*parsed);
+    ASSERT_NE(prepare, nullptr);
+    EXPECT_EQ(prepare->options.asr_model, "openai/whisper-tiny");
+    EXPECT_EQ(prepare->options.model_dir, "/m");
+}
+
 TEST(ServerOptions, ReadsEachEngineByName) {
     for (const auto& [name, engine] : std::vector<std::pair<const char*, EngineChoice>>{
              {"auto", EngineChoice::Auto}, {"neural", EngineChoice::Neural}, {"classical", EngineChoice::Classical}}) {

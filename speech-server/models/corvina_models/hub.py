@@ -42,6 +42,9 @@ def fetch(repo: str, files: list[str], progress: Progress, cache_dir: Path | Non
         if paths is None:
             if isinstance(error, errors.RemoteEntryNotFoundError):
                 raise ModelUnavailable(f"{repo} has no file the engine needs ({_first_line(error)})") from error
+            if status := _refused_status(error):
+                raise ModelUnavailable(f"{repo} is not available from {_endpoint()} (HTTP {status}: no such "
+                                       f"model, or not one that may be downloaded)") from error
             raise ModelUnavailable(f"Cannot download {repo}: the Hugging Face hub ({_endpoint()}) cannot be "
                                    f"reached ({_first_line(error)}). Connect to the internet, or give a "
                                    f"folder holding the model with --model-dir") from error
@@ -61,6 +64,15 @@ def _cached(repo: str, files: list[str], cache_dir: Path | None):
                 for name in files]
     except (errors.LocalEntryNotFoundError, OSError):
         return None
+
+
+def _refused_status(error: Exception) -> int | None:
+    """The hub's refusal (401, 403, 404) behind an error, as against a connection that failed."""
+    for cause in (error, error.__cause__):
+        status = getattr(getattr(cause, "response", None), "status_code", None)
+        if status in (401, 403, 404):
+            return status
+    return None
 
 
 def _first_line(error: Exception) -> str:

@@ -111,7 +111,7 @@ const std::array options_table{
            },
            [](const ServerOptions& defaults) {
                return "the neural recogniser's Whisper model on the Hugging Face hub,\ndownloaded and prepared at "
-                      "start (default " + defaults.asr_model + ")";
+                      "start (default " + defaults.asr_model + ",\nApache-2.0, by OpenAI)";
            }},
     Option{"--model-dir", "DIR",
            [](ServerOptions& options, std::string_view, std::string_view value) -> Result<void> {
@@ -193,9 +193,14 @@ std::string option_help(const ServerOptions& defaults) {
 
 Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
     ServerOptions options;
+    bool prepare_models = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--help" || flag == "-h") return CommandLine{ShowHelp{}};
+        if (flag == "--prepare-models") {
+            prepare_models = true;
+            continue;
+        }
         const Option* option = nullptr;
         for (const Option& candidate : options_table) {
             if (candidate.flag == flag) option = &candidate;
@@ -204,6 +209,7 @@ Result<CommandLine> parse_command_line(int argc, const char* const* argv) {
         if (i + 1 >= argc) return Error{std::string(flag) + " needs a value"};
         TRY(option->apply(options, flag, argv[++i]));
     }
+    if (prepare_models) return CommandLine{PrepareModels{options}};
     return CommandLine{options};
 }
 
@@ -231,15 +237,18 @@ std::string help_text(const ServerOptions& defaults) {
            "Endpoints: GET /health, GET /v1/asr/status, POST /v1/transcribe, POST /v1/speech (JSON).\n"
            "\n"
            "Options:\n" +
-           option_help(defaults) + help_entry("-h, --help", "show this help") +
+           option_help(defaults) +
+           help_entry("--prepare-models", "download and prepare the neural model (--asr-model, or\nthe folder of "
+                                          "--model-dir) with its progress, then end:\nstatus 0 once it is ready") +
+           help_entry("-h, --help", "show this help") +
            "\n"
            "Sizing: with --jobs N, N transcriptions and syntheses run at once and N more wait; one more\n"
            "is refused at once with 503 and Retry-After, before its body is read. One I/O thread serves\n"
            "every connection and answers /health, /v1/asr/status and preflights at once; the heavy work\n"
            "runs on the N job threads. A connection waits for its request head without holding a thread,\n"
            "for at most --client-timeout (2 s when kept alive). At the limit on open descriptors, the\n"
-           "connection idle the longest is closed to make room for a new one. Each job thread that\n"
-           "transcribes with Whisper holds a copy of its model, so at most N copies are held.\n"
+           "connection idle the longest is closed to make room for a new one. Each Whisper transcription\n"
+           "running holds a copy of the model, so at most --neural-jobs copies are held.\n"
            "\n"
            "Only requests addressed to this server (Host) and from allowed origins (Origin, when sent) are\n"
            "served; others get 403. Request bodies are JSON (Content-Type: application/json), else 415.\n"

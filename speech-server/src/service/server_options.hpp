@@ -35,8 +35,12 @@ struct ServerOptions {
 };
 
 struct ShowHelp {};
+// --prepare-models: make the neural engine's models ready (download, conversion, check), then end.
+struct PrepareModels {
+    ServerOptions options;
+};
 
-using CommandLine = std::variant<ServerOptions, ShowHelp>;
+using CommandLine = std::variant<ServerOptions, ShowHelp, PrepareModels>;
 
 // Errors are one line for standard error, e.g. "--port needs a number from 0 to 65535".
 Result<CommandLine> parse_command_line(int argc, const char* const* argv);
