@@ -44,12 +44,12 @@ TEST(ServerOptions, ReadsEveryOption) {
     EXPECT_EQ(options.neural_jobs, 5);
 }
 
-TEST(ServerOptions, EngineDefaultsToAutoWithWhisperSmallTwoAtOnceOnTwoThreads) {
+TEST(ServerOptions, EngineDefaultsToAutoWithWhisperBaseTwoAtOnceOnTwoThreads) {
     const auto parsed = parse({});
     ASSERT_TRUE(parsed);
     const auto& options = std::get<ServerOptions>(*parsed);
     EXPECT_EQ(options.engine, EngineChoice::Auto);
-    EXPECT_EQ(options.asr_model, "openai/whisper-small");
+    EXPECT_EQ(options.asr_model, "openai/whisper-base");
     EXPECT_TRUE(options.model_dir.empty());
     EXPECT_EQ(options.neural_threads, 2);
     EXPECT_EQ(options.neural_jobs, 2);

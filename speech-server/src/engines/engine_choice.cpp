@@ -17,7 +17,7 @@ std::unique_ptr<SpeechService> classical(const ServerOptions& options, int heavy
 
 std::unique_ptr<SpeechService> neural(const ServerOptions& options, int heavy_jobs, EngineLog log,
                                       const std::filesystem::path& model_tool) {
-    // Each recogniser holds a copy of the model (whisper-small: about 0.7 GB, 1 GB while decoding), so the
+    // Each recogniser holds a copy of the model (whisper-base: about 0.35 GB, 0.5 GB while decoding), so the
     // neural engine takes fewer at once than the server's job threads on a machine with many cores.
     const int recognizers = std::min(heavy_jobs, options.neural_jobs);
     TranscriberLoader load = [threads = options.neural_threads, recognizers](const std::filesystem::path& dir)

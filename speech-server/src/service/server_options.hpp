@@ -25,7 +25,7 @@ struct ServerOptions {
     std::vector<std::string> allowed_origins{application_origin};
     std::vector<std::string> allowed_hosts;             // Host names accepted besides the address and loopback
     EngineChoice engine = EngineChoice::Auto;
-    std::string asr_model = "openai/whisper-small";      // the neural recogniser's hub repository
+    std::string asr_model = "openai/whisper-base";      // the neural recogniser's hub repository
     std::filesystem::path model_dir;                    // a prepared model folder, used as it is; empty: prepare one
     int neural_threads = 2;                             // runtime threads of one neural job
     int neural_jobs = 2;                                // neural jobs at once, each with a copy of the model
