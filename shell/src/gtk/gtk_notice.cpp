@@ -16,7 +16,23 @@ Notice::Notice(GtkOverlay* overlay)
     gtk_widget_set_valign(m_bar, GTK_ALIGN_END);
     gtk_widget_set_no_show_all(m_bar, TRUE);
     m_response = SignalConnection(m_bar, "response", G_CALLBACK(on_response), this);
+    m_placement = SignalConnection(overlay, "get-child-position", G_CALLBACK(place_bar), this);
     gtk_overlay_add_overlay(overlay, m_bar);
+}
+
+// GtkOverlay sizes an overlay by its height at its narrowest width, which for a wrapping label is many lines:
+// the bar took the clicks of a strip of the page far above what it draws (the Download button and the player).
+// It gets the height it needs at the window's width instead.
+gboolean Notice::place_bar(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place, gpointer self) {
+    if (child != static_cast<Notice*>(self)->m_bar) return FALSE;
+    const int width = gtk_widget_get_allocated_width(GTK_WIDGET(overlay));
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height_for_width(child, width, &minimum, &natural);
+    place->x = 0;
+    place->width = width;
+    place->height = natural;
+    place->y = gtk_widget_get_allocated_height(GTK_WIDGET(overlay)) - natural;
+    return TRUE;
 }
 
 void Notice::show(const std::string& text, NoticeKind kind) {

@@ -25,6 +25,7 @@ public:
 
 private:
     static void on_response(GtkInfoBar* bar, gint response, gpointer self);
+    static gboolean place_bar(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* place, gpointer self);
 
     GtkWidget* m_content; // the overlay's main child (the page), owned by the overlay
     GtkWidget* m_bar;     // owned by the overlay
@@ -32,6 +33,7 @@ private:
     GtkWidget* m_button;  // owned by the bar
     std::function<void()> m_action;
     SignalConnection m_response;
+    SignalConnection m_placement;
 };
 
 } // namespace corvina::gtk

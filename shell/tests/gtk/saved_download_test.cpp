@@ -90,6 +90,13 @@ constexpr const char* download_button_middle = R"js(
     return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
 )js";
 
+// Records where the page next takes a pointer press, in its CSS pixels from the top.
+constexpr const char* record_presses = R"js(
+    window.presses = [];
+    document.addEventListener('pointerdown', (event) => window.presses.push(Math.round(event.clientY)), true);
+    return true;
+)js";
+
 class SavedDownload : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { running = std::make_unique<Running>(); }
@@ -248,6 +255,21 @@ TEST_F(SavedDownload, EachSaveIsNamedInTheNoticeByTheNameItWasSavedUnder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 2u) << "other files were left in the folder";
+}
+
+// The bar takes the clicks of what it draws, no more: the Download button and the player just above it stay
+// the page's (GtkOverlay once sized the bar for its label wrapped at its narrowest, many lines high).
+TEST_F(SavedDownload, ThePageJustAboveTheNoticeStillTakesClicks) {
+    ASSERT_NO_FATAL_FAILURE(click_download_button());
+    ASSERT_TRUE(saved("corvina_hifi.wav"));
+    ASSERT_TRUE(wait_until([&] { return notice_shown(x11(), page()); }, answer_timeout)) << "no notice";
+    ASSERT_EQ(running->session->execute(record_presses), true);
+    // Beside the page's column, where nothing else takes the press; 70 and 140 px above the window's bottom
+    // edge, over a bar about 45 px high.
+    for (const int above_bottom : {70, 140}) click(page().x + 20, page().y + page().height - above_bottom);
+    const auto presses = running->session->execute("return window.presses;");
+    ASSERT_TRUE(presses.is_array()) << presses.dump();
+    EXPECT_EQ(presses.size(), 2u) << "the page took these presses only: " << presses.dump();
 }
 
 TEST_F(SavedDownload, TheNoticeShowsTheFileInTheFileManagerOrElseOpensItsFolder) {
