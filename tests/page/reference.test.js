@@ -356,6 +356,34 @@ test('without transcription, a file the page cannot play is loaded with a word i
   assert.equal(server.requestsTo('POST', '/v1/transcribe').length, 0);
 });
 
+test('a late finding that the page cannot play the file does not replace what was said after it', async () => {
+  const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
+  server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
+  await page.fill('#apiUrl', server.url);
+  await page.click('.bar button');
+  await waitForText(page, 'foot', 'Ready \u2014 install faster-whisper for Hi-Fi');
+  // The engine's decoding is held until the test lets it fail.
+  await page.evaluate(() => {
+    const decode = BaseAudioContext.prototype.decodeAudioData;
+    let release;
+    window.releaseDecoding = new Promise((resolve) => { release = resolve; });
+    window.letDecodingGo = () => release();
+    BaseAudioContext.prototype.decodeAudioData = function heldDecode(...args) {
+      return window.releaseDecoding.then(() => decode.apply(this, args));
+    };
+  });
+
+  await pickFile(page, audioFile(Buffer.from('plain words, no sound'), 'notes.txt', 'text/plain'));
+  // Blanked so that the wait below sees the second check's word, not the first's.
+  await page.evaluate(() => { document.getElementById('foot').textContent = ''; });
+  await page.click('.bar button'); // a new connection check says something after the file was taken
+  await waitForText(page, 'foot', 'Ready \u2014 install faster-whisper for Hi-Fi');
+  await page.evaluate(() => window.letDecodingGo());
+  await page.waitForFunction(() => !document.querySelector('#wave') || getComputedStyle(document.querySelector('#wave')).display === 'none');
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await assertView(page, { foot: 'Ready \u2014 install faster-whisper for Hi-Fi', pill: 'notes.txt' });
+});
+
 test('with transcription, the server\u2019s answer speaks for a file the page cannot play', async () => {
   const { page, server } = await suite.openConnected();
   await countDecodings(page);
