@@ -32,7 +32,7 @@ constexpr const char* key_the_top_bar = R"js(
                 height: Math.ceil(rect.height)};
     };
     const bar = document.querySelector('.bar');
-    return {bar: box(bar), status: box(document.getElementById('status')),
+    return {bar: box(bar), status: box(document.getElementById('status')), dot: box(document.getElementById('dot')),
             brand: box(bar.querySelector('.title')),
             controls: [...bar.querySelectorAll('input, button')].map(box)};
 )js";
@@ -114,6 +114,17 @@ TEST_F(WindowButtons, LeaveTheStatusTextAndThePageControlsUncovered) {
         const Rect box = rect_of(control);
         EXPECT_EQ(drawn_pixels_in({box.x, 0, box.width, shot.height}), 0) << "a page control is covered: " << control;
     }
+}
+
+// The connection dot is what says at a glance whether the server is there: beside the buttons, never under
+// them, with room between.
+TEST_F(WindowButtons, LeaveTheConnectionDotUncoveredBesideThem) {
+    const Rect dot = rect_of(boxes["dot"]);
+    ASSERT_GT(dot.width, 0) << boxes;
+    EXPECT_EQ(drawn_pixels_in({dot.x, 0, dot.width, shot.height}), 0) << "something of the shell covers the dot";
+    const auto runs = control_column_runs(shot);
+    ASSERT_FALSE(runs.empty()) << "no window buttons drawn";
+    EXPECT_GE(dot.x - runs.back().second, 6) << "the dot touches the last window button";
 }
 
 TEST_F(WindowButtons, AreThreeCompactControlsAtTheBarsLeftEnd) {
