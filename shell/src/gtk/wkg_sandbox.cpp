@@ -90,7 +90,14 @@ public:
     Try(const Try&) = delete;
     Try& operator=(const Try&) = delete;
 
-    NamespaceProbe wait() {
+    // The try's outcome, waited for on the first call.
+    const NamespaceProbe& wait() {
+        if (!m_outcome) m_outcome = end();
+        return *m_outcome;
+    }
+
+private:
+    NamespaceProbe end() {
         NamespaceProbe probe{
             .succeeded = false,
             .error_output = {},
@@ -115,11 +122,11 @@ public:
         return probe;
     }
 
-private:
     std::string m_runtime_directory;
     bool m_running = false;  // spawned and not yet waited for
     GPid m_child = 0;
     gint m_error_output = -1;
+    std::optional<NamespaceProbe> m_outcome;
 };
 
 SandboxCheck::SandboxCheck(std::optional<std::string> missing_part, std::unique_ptr<Try> running)
@@ -136,7 +143,7 @@ SandboxCheck SandboxCheck::start() {
 
 std::optional<std::string> SandboxCheck::obstacle() {
     if (m_missing_part) return m_missing_part;
-    const NamespaceProbe probe = m_try->wait();
+    const NamespaceProbe& probe = m_try->wait();
     if (!probe.succeeded) return namespace_failure_cause(probe);
     return std::nullopt;
 }
