@@ -4,6 +4,7 @@
 // CORVINA_BENCH_ROUNDS sets the number of counted runs per figure (default 5); CORVINA_BENCH_ONLY=N takes only
 // the measurements whose row numbers start with N (1: the start-up phases and start to page shown).
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { measureStartup } = require('./startup');
 const { traceStartup, renderPhases } = require('./startup-trace');
@@ -30,9 +31,13 @@ const binaries = {
   speechBench: path.join(releaseDir, 'speech-server', 'bench', 'corvina-speech-bench'),
 };
 
+// The processors this run may use (fewer than the machine's under taskset): start-up overlaps its processes, so
+// its figures differ with the count, and the goal holds for any.
+const cores = os.availableParallelism();
+
 const GOALS = {
   loadWall: atMost(1.0, 'Chromium'),
-  loadWallStretch: atMost(0.8, 'Chromium (stretch)'),
+  loadWallStretch: atMost(0.8, 'Chromium, any core count'),
   loadCpu: atMost(0.6, 'MiniBrowser'),
   anonymousMemory: atMost(0.45, 'Chromium'),
   encoder: atLeast(0.3, 'memcpy'),
@@ -77,7 +82,7 @@ async function main() {
     const chromium = results.get('Chromium');
     // Each figure against its peers, with the goal that applies against each (none: shown for comparison).
     const rows = [
-      ['1 start to page shown, wall time', 'wall',
+      [`1 start to page shown, wall time, ${cores} cores`, 'wall',
         [[miniBrowser, null], [chromium, GOALS.loadWall], [chromium, GOALS.loadWallStretch]]],
       ['1 start to page shown, CPU time of all processes', 'cpu', [[miniBrowser, GOALS.loadCpu], [chromium, null]]],
       ['2 RSS of all processes 2 s after load', 'rss', [[miniBrowser, null], [chromium, null]]],

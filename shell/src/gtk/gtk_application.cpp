@@ -25,17 +25,25 @@ namespace {
 class GtkShell final : public Application {
 public:
     GtkShell(AppContext context, CommandDispatcher dispatcher, platform::Options options,
-             GObjectPtr<GtkApplication> application)
+             GObjectPtr<GtkApplication> application, SandboxCheck sandbox_check)
         : m_context(std::move(context)),
           m_dispatcher(std::move(dispatcher)),
           m_options(options),
-          m_application(std::move(application)) {}
+          m_application(std::move(application)),
+          m_sandbox_check(std::move(sandbox_check)) {}
 
     Result<void> run() override {
         // Resolved here: a relative path names a file in this process's working directory, also when the
         // running window's process opens it.
         GObjectPtr<GFile> file;
         if (m_options.file_to_open) file = adopt(g_file_new_for_commandline_arg(m_options.file_to_open->c_str()));
+        // The page first, before the session bus tells who shows the window: its processes and its request run
+        // while this start registers and the toolkit builds the window. A start that hands over drops it unseen.
+        keep_drawing_on_cpu();
+        m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
+        auto unconfined_notice = m_sandbox_check.confine_web_processes(m_web_context.get());
+        m_page = TRY(PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation,
+                                     [this](const std::string& text) { show_notice(text); }));
         auto launch = TRY(register_application(G_APPLICATION(m_application.get())));
         LaunchCommandLine command_line(file.get());
         if (launch == Launch::elsewhere) {
@@ -46,13 +54,8 @@ public:
             return {};
         }
 
-        // The page first: its processes and its request run while the toolkit builds the window.
-        keep_drawing_on_cpu();
-        m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
-        m_unconfined_notice = confine_web_processes(m_web_context.get());
+        m_unconfined_notice = std::move(unconfined_notice);
         if (m_unconfined_notice) g_printerr("%s\n", m_unconfined_notice->c_str());
-        m_page = TRY(PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation,
-                                     [this](const std::string& text) { show_notice(text); }));
         // The page is always dark; the toolkit's own windows (the file chooser, notices) follow it. Set on
         // this process's settings only, so the desktop's theme choice for other programs stays as it is; set
         // once the page is loading, since loading the dark theme's style sheet need not delay it.
@@ -108,6 +111,7 @@ private:
     CommandDispatcher m_dispatcher;
     platform::Options m_options;
     GObjectPtr<GtkApplication> m_application;
+    SandboxCheck m_sandbox_check;
     // Declared after the application and before the window: destroyed in the reverse order.
     GObjectPtr<WebKitWebContext> m_web_context;
     std::unique_ptr<PageView> m_page;
@@ -122,6 +126,8 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     const std::string identifier(context.config.identifier);
     g_set_prgname(identifier.c_str());
     g_set_application_name(std::string(context.config.product_name).c_str());
+    // Started first: bubblewrap tries the sandbox while the toolkit connects to the display and loads its theme.
+    auto sandbox_check = SandboxCheck::start();
     GError* init_error = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &init_error)) {
         return Error{error_message(GErrorPtr(init_error), "cannot initialise GTK")};
@@ -131,7 +137,8 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     gdk_set_program_class(identifier.c_str());
     auto application = adopt(gtk_application_new(identifier.c_str(), application_flags(options.allow_automation)));
     return std::unique_ptr<Application>(
-        std::make_unique<GtkShell>(std::move(context), std::move(dispatcher), options, std::move(application)));
+        std::make_unique<GtkShell>(std::move(context), std::move(dispatcher), options, std::move(application),
+                                   std::move(sandbox_check)));
 }
 
 } // namespace

@@ -96,6 +96,16 @@ TEST(Sandbox, WithoutBubblewrapTheWindowSaysThePageRunsUnconfinedAndWhy) {
                            "unconfined-page-notice.png");
 }
 
+// Set to anything but "0", the variable makes WebKit start the page's process unconfined whatever the shell
+// asks: the window says so and names it.
+TEST(Sandbox, WithTheSandboxDisabledByTheEnvironmentTheWindowSaysThePageRunsUnconfinedAndWhy) {
+    VirtualDisplay display;
+    X11Client x11(display.name());
+    ReleaseRun application(display.name(), x11, {"env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1"});
+    expect_unconfined_page(x11, application, "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS is set in its environment.\n",
+                           "unconfined-page-sandbox-disabled.png");
+}
+
 // A home whose runtime folder lies where the sandbox puts a place of its own (/var/tmp, a link in the sandbox)
 // cannot be laid out there, and WebKit would end the program before its window shows: the window comes up
 // instead, unconfined, and says why.
