@@ -9,9 +9,9 @@ namespace {
 
 // The strip lies over the page's top bar, which is dark whatever the desktop theme is. The window buttons are
 // compact discs on a backdrop of the bar's own colour, grouped at the bar's left end where they hide the
-// connection dot and the brand (the title repeats the brand), so that nothing of the page shows through them
-// and they never reach the connection status that follows the brand. The strip is as tall as the page's top
-// bar, so the buttons and the title sit on the bar's middle line.
+// page's brand (the title repeats it), so that nothing of the page shows through them; the connection dot and
+// its status follow right after them, never under them. The strip is as tall as the page's top bar, so the
+// buttons and the title sit on the bar's middle line.
 constexpr const char* title_strip_style = R"css(
 headerbar.corvina-title-strip {
     background: #111114;
