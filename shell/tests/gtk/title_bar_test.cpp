@@ -122,9 +122,12 @@ TEST_F(WindowButtons, LeaveTheConnectionDotUncoveredBesideThem) {
     const Rect dot = rect_of(boxes["dot"]);
     ASSERT_GT(dot.width, 0) << boxes;
     EXPECT_EQ(drawn_pixels_in({dot.x, 0, dot.width, shot.height}), 0) << "something of the shell covers the dot";
-    const auto runs = control_column_runs(shot);
-    ASSERT_FALSE(runs.empty()) << "no window buttons drawn";
-    EXPECT_GE(dot.x - runs.back().second, 6) << "the dot touches the last window button";
+    // The last run of the shell's drawing left of the dot is the last window button (the title is further on).
+    int buttons_end = -1;
+    for (const auto& [first, last] : control_column_runs(shot))
+        if (last < dot.x) buttons_end = last;
+    ASSERT_GE(buttons_end, 0) << "no window buttons drawn left of the dot";
+    EXPECT_GE(dot.x - buttons_end, 6) << "the dot touches the last window button";
 }
 
 TEST_F(WindowButtons, AreThreeCompactControlsAtTheBarsLeftEnd) {
