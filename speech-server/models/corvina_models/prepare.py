@@ -18,7 +18,9 @@ def _convert_into(folder: Path, snapshot: Path, name: str, source: dict, progres
     if config.get("model_type") != "whisper":
         raise hub.ModelUnavailable(f"{source['source']} is not a Whisper model (model_type "
                                    f"{config.get('model_type')!r}); the recogniser runs Whisper models only")
-    report = lambda file, step: progress.stage("convert", file, step, 3, 0)  # noqa: E731
+    def report(file: str, step: int):
+        progress.stage("convert", file, step, 3, 0)
+
     prepared_model.write(folder, source, lambda out: whisper_export.convert(snapshot, name, out, report))
     return folder
 
