@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "fontconfig_page_fonts.hpp"
 #include "glib_handles.hpp"
 #include "gtk_launch.hpp"
 #include "gtk_main_window.hpp"
@@ -25,12 +26,14 @@ namespace {
 class GtkShell final : public Application {
 public:
     GtkShell(AppContext context, CommandDispatcher dispatcher, platform::Options options,
-             GObjectPtr<GtkApplication> application, SandboxCheck sandbox_check)
+             GObjectPtr<GtkApplication> application, SandboxCheck sandbox_check,
+             std::optional<std::string> font_alias_folder)
         : m_context(std::move(context)),
           m_dispatcher(std::move(dispatcher)),
           m_options(options),
           m_application(std::move(application)),
-          m_sandbox_check(std::move(sandbox_check)) {}
+          m_sandbox_check(std::move(sandbox_check)),
+          m_font_alias_folder(std::move(font_alias_folder)) {}
 
     Result<void> run() override {
         // Resolved here: a relative path names a file in this process's working directory, also when the
@@ -41,6 +44,9 @@ public:
         // while this start registers and the toolkit builds the window. A start that hands over drops it unseen.
         keep_drawing_on_cpu();
         m_web_context = create_web_context(m_context.pages, m_options.allow_automation);
+        if (m_font_alias_folder) {
+            webkit_web_context_add_path_to_sandbox(m_web_context.get(), m_font_alias_folder->c_str(), TRUE);
+        }
         auto unconfined_notice = m_sandbox_check.confine_web_processes(m_web_context.get());
         m_page = TRY(PageView::start(m_web_context.get(), m_context, m_dispatcher, m_options.allow_automation,
                                      [this](const std::string& text) { show_notice(text); }));
@@ -112,6 +118,7 @@ private:
     platform::Options m_options;
     GObjectPtr<GtkApplication> m_application;
     SandboxCheck m_sandbox_check;
+    std::optional<std::string> m_font_alias_folder;  // where the web processes read their font aliases
     // Declared after the application and before the window: destroyed in the reverse order.
     GObjectPtr<WebKitWebContext> m_web_context;
     std::unique_ptr<PageView> m_page;
@@ -128,6 +135,8 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     g_set_application_name(std::string(context.config.product_name).c_str());
     // Started first: bubblewrap tries the sandbox while the toolkit connects to the display and loads its theme.
     auto sandbox_check = SandboxCheck::start();
+    // Before the toolkit starts threads of its own, while the environment can still change.
+    auto font_alias_folder = alias_passed_page_fonts(identifier);
     GError* init_error = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &init_error)) {
         return Error{error_message(GErrorPtr(init_error), "cannot initialise GTK")};
@@ -138,7 +147,7 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     auto application = adopt(gtk_application_new(identifier.c_str(), application_flags(options.allow_automation)));
     return std::unique_ptr<Application>(
         std::make_unique<GtkShell>(std::move(context), std::move(dispatcher), options, std::move(application),
-                                   std::move(sandbox_check)));
+                                   std::move(sandbox_check), std::move(font_alias_folder)));
 }
 
 } // namespace

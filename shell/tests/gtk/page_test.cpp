@@ -87,5 +87,28 @@ TEST(CrossOriginRequest, CarriesTheOwnOriginAndIsPreflightedForJson) {
     EXPECT_TRUE(post_seen);
 }
 
+// The families the page's font list names before the one this desktop has show the face the whole list shows:
+// each is measured alone before serif, which a family the engine passes on would fall through to.
+TEST(PageFonts, FamiliesBeforeTheDesktopsShowThePagesFace) {
+    const auto widths = in_page(R"js(
+        const probe = document.createElement('span');
+        probe.textContent = 'Voice cloning, quickly: 0123456789 WWW iii';
+        probe.style.cssText = 'position: absolute; font-size: 40px; white-space: nowrap';
+        document.body.append(probe);
+        const width = (family) => { probe.style.fontFamily = family; return probe.getBoundingClientRect().width; };
+        const widths = {page: width(getComputedStyle(document.body).fontFamily), serif: width('serif'),
+                        unknown: width('"No Such Family", serif'), apple: width('-apple-system, serif'),
+                        blink: width('BlinkMacSystemFont, serif'), segoe: width('"Segoe UI", serif'),
+                        systemUi: width('system-ui, serif')};
+        probe.remove();
+        return widths;
+    )js");
+    ASSERT_EQ(widths["unknown"], widths["serif"]) << widths;
+    ASSERT_NE(widths["page"], widths["serif"]) << "the measure cannot tell the faces apart: " << widths;
+    for (const char* family : {"apple", "blink", "segoe", "systemUi"}) {
+        EXPECT_EQ(widths[family], widths["page"]) << family << " in " << widths;
+    }
+}
+
 } // namespace
 } // namespace corvina::testing

@@ -1,0 +1,36 @@
+#pragma once
+// The page's font list begins with the system fonts of other desktops. WebKitGTK asks fontconfig for each family
+// of the list in turn, and turns down an answer that is not that family, for every size and weight the page sets:
+// where the desktop lacks the first ones, tens of milliseconds go by before the page's first script can run.
+// Named as aliases of the face the list comes to anyway, they are found at once, and the page looks the same.
+#include <array>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvina {
+
+// The page's font list (dist/index.html), in its order.
+inline constexpr std::array<std::string_view, 5> page_font_list = {"-apple-system", "BlinkMacSystemFont", "Segoe UI",
+                                                                   "system-ui", "sans-serif"};
+
+// Families to alias and the face family they stand for.
+struct FontAliases {
+    std::vector<std::string> families;
+    std::string face;
+
+    bool operator==(const FontAliases&) const = default;
+};
+
+// The face the web engine takes for a family, or nothing where it passes on to the list's next family.
+using FaceLookup = std::function<std::optional<std::string>(std::string_view family)>;
+
+// The families of `list` before the first one the engine takes, as aliases of that family's face. Nothing when
+// it takes the first family, or none.
+std::optional<FontAliases> aliases_for_passed_families(std::span<const std::string_view> list,
+                                                       const FaceLookup& face_for);
+
+} // namespace corvina
