@@ -2,17 +2,20 @@
 
 namespace corvina {
 
-std::optional<FontAliases> aliases_for_passed_families(std::span<const std::string_view> list,
-                                                       const FaceLookup& face_for) {
+std::optional<FontAliases> aliases_for_passed_families(std::span<const std::string_view> families,
+                                                       const FaceLookup& face_for,
+                                                       const std::optional<std::string>& rest_face) {
     std::vector<std::string> passed;
-    for (const std::string_view family : list) {
-        if (auto face = face_for(family)) {
-            if (passed.empty()) return std::nullopt;
-            return FontAliases{.families = std::move(passed), .face = std::move(*face)};
+    std::optional<std::string> face = rest_face;
+    for (const std::string_view family : families) {
+        if (auto taken = face_for(family)) {
+            face = std::move(taken);
+            break;
         }
         passed.emplace_back(family);
     }
-    return std::nullopt;
+    if (passed.empty() || !face) return std::nullopt;
+    return FontAliases{.families = std::move(passed), .face = std::move(*face)};
 }
 
 } // namespace corvina

@@ -1,7 +1,7 @@
 #include "fontconfig_page_fonts.hpp"
 
 #include <fontconfig/fontconfig.h>
-#include <glib.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <optional>
@@ -35,8 +35,7 @@ bool is_generic(std::string_view family) {
 
 // The face family fontconfig answers for `family`, where WebKitGTK keeps that answer: a generic family, or an
 // answer that is the family asked for after the desktop's own substitutions or one bound strongly to it (its
-// rule with fontconfig 2.13.95 and later; WebKitGTK 2.50 asks for system-ui by that name too). Otherwise WebKit
-// passes on to the font list's next family.
+// rule with fontconfig 2.13.95 and later). Otherwise WebKit passes on to the font list's next family.
 std::optional<std::string> face_taken_for(std::string_view family) {
     const PatternPtr pattern(FcPatternCreate());
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
@@ -62,6 +61,28 @@ std::optional<std::string> face_taken_for(std::string_view family) {
     return std::nullopt;
 }
 
+// The desktop's interface font, as WebKitGTK names it: the toolkit's font name without its size.
+std::string interface_font_family() {
+    gchar* name = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+    const GCharPtr owned(name);
+    std::string family = owned ? owned.get() : "";
+    if (const auto space = family.rfind(' '); space != std::string::npos) family.resize(space);
+    return family;
+}
+
+// The face the rest of the page's list, system-ui and then sans-serif, comes to, where WebKitGTK's versions agree
+// on it: 2.50 asks fontconfig for "system-ui" by that name, later ones for the desktop's interface font.
+std::optional<std::string> rest_of_list_face() {
+    const auto generic = face_taken_for("sans-serif");
+    const auto by_name = face_taken_for("system-ui");
+    const auto interface_font = face_taken_for(interface_font_family());
+    const auto older = by_name ? by_name : generic;
+    const auto newer = interface_font ? interface_font : generic;
+    if (older != newer) return std::nullopt;
+    return older;
+}
+
 std::string configuration(const char* desktop_configuration, const FontAliases& aliases) {
     std::string file = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                        "<!-- Corvina's page fonts: the desktop's configuration, and aliases for its web processes -->\n"
@@ -84,7 +105,7 @@ std::optional<std::string> alias_passed_page_fonts(std::string_view application_
     if (!desktop_configuration || !g_file_test(text(desktop_configuration.get()), G_FILE_TEST_IS_REGULAR)) {
         return std::nullopt;
     }
-    const auto aliases = aliases_for_passed_families(page_font_list, face_taken_for);
+    const auto aliases = aliases_for_passed_families(page_foreign_font_families, face_taken_for, rest_of_list_face());
     if (!aliases) return std::nullopt;
 
     const std::string identifier(application_identifier);

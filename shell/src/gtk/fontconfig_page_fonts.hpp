@@ -9,7 +9,8 @@ namespace corvina::gtk {
 // on this desktop (core/page_fonts.hpp): a configuration file that includes the desktop's own and adds them,
 // named in FONTCONFIG_FILE for the processes started from now on. Answers the folder that holds it, which the
 // web processes' sandbox must show, or nothing when no family needs an alias or the file cannot be written. It
-// sets a variable of this process's environment: call it while the process runs one thread.
+// reads the toolkit's settings and sets a variable of this process's environment: call it after the toolkit's
+// start and before the web context is made, whose threads read the environment.
 std::optional<std::string> alias_passed_page_fonts(std::string_view application_identifier);
 
 } // namespace corvina::gtk

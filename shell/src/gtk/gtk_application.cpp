@@ -135,8 +135,6 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     g_set_application_name(std::string(context.config.product_name).c_str());
     // Started first: bubblewrap tries the sandbox while the toolkit connects to the display and loads its theme.
     auto sandbox_check = SandboxCheck::start();
-    // Before the toolkit starts threads of its own, while the environment can still change.
-    auto font_alias_folder = alias_passed_page_fonts(identifier);
     GError* init_error = nullptr;
     if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &init_error)) {
         return Error{error_message(GErrorPtr(init_error), "cannot initialise GTK")};
@@ -144,6 +142,8 @@ Result<std::unique_ptr<Application>> build_gtk_application(AppContext context, C
     // Both halves of the window class are the identifier, as the desktop entry's StartupWMClass expects;
     // set after the toolkit's start, which would otherwise derive a capitalised class from the program name.
     gdk_set_program_class(identifier.c_str());
+    // After the toolkit's start and before the web context's threads: the environment can still change here.
+    auto font_alias_folder = alias_passed_page_fonts(identifier);
     auto application = adopt(gtk_application_new(identifier.c_str(), application_flags(options.allow_automation)));
     return std::unique_ptr<Application>(
         std::make_unique<GtkShell>(std::move(context), std::move(dispatcher), options, std::move(application),

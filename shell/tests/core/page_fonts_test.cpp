@@ -18,6 +18,7 @@ using Desktop = std::map<std::string, std::string, std::less<>>;
 struct AliasCase {
     const char* name;
     Desktop installed;
+    std::optional<std::string> rest_face;
     std::optional<FontAliases> aliases;
 };
 
@@ -30,35 +31,34 @@ TEST_P(PassedPageFonts, StandForTheFaceThePageGetsAnyway) {
         if (found == installed.end()) return std::nullopt;
         return found->second;
     };
-    EXPECT_EQ(aliases_for_passed_families(page_font_list, face_for), GetParam().aliases);
+    EXPECT_EQ(aliases_for_passed_families(page_foreign_font_families, face_for, GetParam().rest_face),
+              GetParam().aliases);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Desktops, PassedPageFonts,
     ::testing::Values(
-        AliasCase{"OnlyTheGenericFamily", {{"sans-serif", "DejaVu Sans"}},
-                  FontAliases{{"-apple-system", "BlinkMacSystemFont", "Segoe UI", "system-ui"}, "DejaVu Sans"}},
-        AliasCase{"SystemUi", {{"system-ui", "Cantarell"}, {"sans-serif", "DejaVu Sans"}},
-                  FontAliases{{"-apple-system", "BlinkMacSystemFont", "Segoe UI"}, "Cantarell"}},
-        AliasCase{"TheFirst", {{"-apple-system", "SF Pro"}, {"sans-serif", "DejaVu Sans"}}, std::nullopt},
-        AliasCase{"NoFontAtAll", {}, std::nullopt},
-        AliasCase{"SegoeUi", {{"Segoe UI", "Segoe UI"}},
+        AliasCase{"NoneOfThem", {}, "DejaVu Sans",
+                  FontAliases{{"-apple-system", "BlinkMacSystemFont", "Segoe UI"}, "DejaVu Sans"}},
+        AliasCase{"NoneOfThemAndTheRestUnknown", {}, std::nullopt, std::nullopt},
+        AliasCase{"TheFirst", {{"-apple-system", "SF Pro"}}, "DejaVu Sans", std::nullopt},
+        AliasCase{"SegoeUi", {{"Segoe UI", "Segoe UI"}}, std::nullopt,
                   FontAliases{{"-apple-system", "BlinkMacSystemFont"}, "Segoe UI"}},
         AliasCase{"TheSecondUnderAnotherName", {{"BlinkMacSystemFont", "Inter"}, {"Segoe UI", "Segoe UI"}},
-                  FontAliases{{"-apple-system"}, "Inter"}}),
+                  "Cantarell", FontAliases{{"-apple-system"}, "Inter"}}),
     [](const ::testing::TestParamInfo<AliasCase>& alias_case) { return std::string(alias_case.param.name); });
 
-TEST(PageFontList, IsThePageStyleSheetsList) {
+TEST(PageForeignFontFamilies, BeginThePageStyleSheetsList) {
     std::ifstream page(std::filesystem::path(CORVINA_PAGE_DIR) / "index.html");
     const std::string html(std::istreambuf_iterator<char>(page), {});
     std::smatch list;
     ASSERT_TRUE(std::regex_search(html, list, std::regex(R"(font-family:\s*([^;]*system-ui[^;]*);)")));
     std::string expected;
-    for (const auto family : page_font_list) {
-        if (!expected.empty()) expected += ", ";
+    for (const auto family : page_foreign_font_families) {
         expected += family.find(' ') == std::string_view::npos ? std::string(family) : '"' + std::string(family) + '"';
+        expected += ", ";
     }
-    EXPECT_EQ(list[1].str(), expected);
+    EXPECT_EQ(list[1].str(), expected + "system-ui, sans-serif");
 }
 
 } // namespace

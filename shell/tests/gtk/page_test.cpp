@@ -87,9 +87,10 @@ TEST(CrossOriginRequest, CarriesTheOwnOriginAndIsPreflightedForJson) {
     EXPECT_TRUE(post_seen);
 }
 
-// The families the page's font list names before the one this desktop has show the face the whole list shows:
-// each is measured alone before serif, which a family the engine passes on would fall through to.
-TEST(PageFonts, FamiliesBeforeTheDesktopsShowThePagesFace) {
+// The other desktops' families that lead the page's font list show, on this desktop, the face the whole list
+// shows: each is measured alone before serif, which a family the engine passes on would fall through to. (Newer
+// WebKitGTK resolves -apple-system and system-ui without asking fontconfig by name; these two it always asks.)
+TEST(PageFonts, OtherDesktopsFamiliesShowThePagesFace) {
     const auto widths = in_page(R"js(
         const probe = document.createElement('span');
         probe.textContent = 'Voice cloning, quickly: 0123456789 WWW iii';
@@ -97,17 +98,15 @@ TEST(PageFonts, FamiliesBeforeTheDesktopsShowThePagesFace) {
         document.body.append(probe);
         const width = (family) => { probe.style.fontFamily = family; return probe.getBoundingClientRect().width; };
         const widths = {page: width(getComputedStyle(document.body).fontFamily), serif: width('serif'),
-                        unknown: width('"No Such Family", serif'), apple: width('-apple-system, serif'),
-                        blink: width('BlinkMacSystemFont, serif'), segoe: width('"Segoe UI", serif'),
-                        systemUi: width('system-ui, serif')};
+                        unknown: width('"No Such Family", serif'), blink: width('BlinkMacSystemFont, serif'),
+                        segoe: width('"Segoe UI", serif')};
         probe.remove();
         return widths;
     )js");
     ASSERT_EQ(widths["unknown"], widths["serif"]) << widths;
     ASSERT_NE(widths["page"], widths["serif"]) << "the measure cannot tell the faces apart: " << widths;
-    for (const char* family : {"apple", "blink", "segoe", "systemUi"}) {
-        EXPECT_EQ(widths[family], widths["page"]) << family << " in " << widths;
-    }
+    EXPECT_EQ(widths["blink"], widths["page"]) << widths;
+    EXPECT_EQ(widths["segoe"], widths["page"]) << widths;
 }
 
 } // namespace
