@@ -1,7 +1,9 @@
 'use strict';
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const { pageSuite, audioFile, pickFile, waitForPill, readyToGenerate, waitForText } = require('./harness');
+const {
+  pageSuite, audioFile, pickFile, waitForPill, readyToGenerate, waitForText, connectTo, clickConnect,
+} = require('./harness');
 
 const suite = pageSuite();
 
@@ -351,15 +353,14 @@ const CONNECTION_STATES = [
     const [page, server] = await Promise.all([suite.open({ viewport }), suite.speechServer()]);
     server.defer('GET', '/health');
     await page.fill('#apiUrl', server.url);
-    await page.click('.bar button');
+    await clickConnect(page);
     return page;
   }],
   ['Connected', async (viewport) => (await suite.openConnected({ viewport })).page],
   ['Connected \u00b7 ASR missing', async (viewport) => {
     const [page, server] = await Promise.all([suite.open({ viewport }), suite.speechServer()]);
     server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
-    await page.fill('#apiUrl', server.url);
-    await page.click('.bar button');
+    await connectTo(page, server.url);
     await waitForText(page, 'status', 'Connected \u00b7 ASR missing');
     return page;
   }],

@@ -8,7 +8,9 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
-const { pageSuite, audioFile, pickFile, waitForPill, waitForText, view, axeViolations } = require('./harness');
+const {
+  pageSuite, audioFile, pickFile, waitForPill, waitForText, view, axeViolations, connectTo,
+} = require('./harness');
 const { wavFile, readWav, dominantFrequency } = require('../support/wav');
 
 const TONE_HZ = 440;
@@ -222,8 +224,7 @@ test('without a microphone the record control says so in the footer line and cha
 test('without transcription, a finished recording replaces the recording prompt with its own name', async () => {
   const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
   server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
-  await page.fill('#apiUrl', server.url);
-  await page.click('.bar button');
+  await connectTo(page, server.url);
   await waitForText(page, 'status', 'Connected \u00b7 ASR missing');
   await allowMicrophone(page, true);
   await page.click('#recBtn');

@@ -338,8 +338,7 @@ async function countDecodings(page) {
 test('without transcription, a file the page cannot play is loaded with a word in the footer line', async () => {
   const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
   server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
-  await page.fill('#apiUrl', server.url);
-  await page.click('.bar button');
+  await connectTo(page, server.url);
   await waitForText(page, 'foot', 'Ready \u2014 install faster-whisper for Hi-Fi');
   await countDecodings(page);
 
@@ -359,8 +358,7 @@ test('without transcription, a file the page cannot play is loaded with a word i
 test('a late finding that the page cannot play the file does not replace what was said after it', async () => {
   const [page, server] = await Promise.all([suite.open(), suite.speechServer()]);
   server.setDefault('GET', '/v1/asr/status', { json: { available: false } });
-  await page.fill('#apiUrl', server.url);
-  await page.click('.bar button');
+  await connectTo(page, server.url);
   await waitForText(page, 'foot', 'Ready \u2014 install faster-whisper for Hi-Fi');
   // The engine's decoding is held until the test lets it fail.
   await page.evaluate(() => {

@@ -35,8 +35,10 @@ public:
     ~FileDescriptor() {
         if (m_descriptor >= 0) ::close(m_descriptor);
     }
+    FileDescriptor(FileDescriptor&& other) noexcept : m_descriptor(std::exchange(other.m_descriptor, -1)) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
     int get() const { return m_descriptor; }
 
 private:
@@ -82,16 +84,16 @@ Result<std::string> encode_to_end(int descriptor, std::size_t reported_size) {
 
 // The regular file at `path`, open for reading, with the size it reports; or the reason it cannot be read.
 struct OpenFile {
-    std::unique_ptr<FileDescriptor> file;
+    FileDescriptor file;
     std::size_t size;
 };
 
 Result<OpenFile> open_regular_file(const std::string& path) {
     // Non-blocking, so opening a FIFO without a writer returns at once (it is refused below).
-    auto file = std::make_unique<FileDescriptor>(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file->get() < 0) return os_error(errno);
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0) return os_error(errno);
     struct stat status {};
-    if (::fstat(file->get(), &status) != 0) return os_error(errno);
+    if (::fstat(file.get(), &status) != 0) return os_error(errno);
     if (S_ISDIR(status.st_mode)) return os_error(EISDIR);  // what reading a directory reports
     if (!S_ISREG(status.st_mode)) return Error{std::string(not_regular_file_reason)};
     if (static_cast<std::uint64_t>(status.st_size) > max_readable_file_size) return too_large();
@@ -101,7 +103,7 @@ Result<OpenFile> open_regular_file(const std::string& path) {
 Result<std::string> encode_regular_file(const std::string& path) {
     const auto opened = TRY(open_regular_file(path));
     try {
-        return encode_to_end(opened.file->get(), opened.size);
+        return encode_to_end(opened.file.get(), opened.size);
     } catch (const std::bad_alloc&) {
         return Error{std::string(out_of_memory_reason)};
     }
